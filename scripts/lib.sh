@@ -1,0 +1,95 @@
+# Shared by the run and test commands: installing what a fresh Debian machine
+# lacks, a virtual X display, and the project-local Wine prefix.
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+export WINEPREFIX="$ROOT/build/wine-prefix"
+export WINEDEBUG=-all
+# No Mono or Gecko installers: the program needs neither, and they would be downloaded.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+log() { printf '== %s\n' "$*" >&2; }
+
+# Installs the Debian packages whose marker file or command is missing.
+ensure_packages() {
+  local -a want=(
+    "cmake:cmake"
+    "g++:g++"
+    "make:make"
+    "/usr/src/googletest/CMakeLists.txt:googletest"
+    "/usr/include/gtest/gtest.h:libgtest-dev"
+    "/usr/include/gmock/gmock.h:libgmock-dev"
+    "clang++:clang"
+    "/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a:libclang-rt-14-dev"
+    "x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix"
+    "x86_64-w64-mingw32-windres:binutils-mingw-w64-x86-64"
+    "wine:wine"
+    "/usr/lib/wine/wine64:wine64"
+    "Xvfb:xvfb"
+    "chattr:e2fsprogs"
+  )
+  local -a missing=()
+  local entry marker package
+  for entry in "${want[@]}"; do
+    marker=${entry%%:*}
+    package=${entry#*:}
+    if [[ $marker == /* ]]; then [[ -e $marker ]] && continue
+    else command -v "$marker" >/dev/null 2>&1 && continue
+    fi
+    missing+=("$package")
+  done
+  ((${#missing[@]})) || return 0
+  log "installing ${missing[*]}"
+  local sudo=""
+  [[ $(id -u) == 0 ]] || sudo=sudo
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+XVFB_PID=""
+# Starts Xvfb on a free display number and exports DISPLAY.
+start_virtual_display() {
+  local n
+  for n in $(seq 90 140); do
+    [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
+    Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+    XVFB_PID=$!
+    local i
+    for i in $(seq 1 50); do
+      [[ -e /tmp/.X11-unix/X$n ]] && break
+      sleep 0.1
+    done
+    if kill -0 "$XVFB_PID" 2>/dev/null; then
+      export DISPLAY=":$n"
+      return 0
+    fi
+  done
+  echo "no free X display number for Xvfb" >&2
+  return 1
+}
+
+# Builds the Wine prefix on first use (about 10 s) and keeps a wineserver running
+# so that each Windows program starts quickly.
+prepare_wine_prefix() {
+  if [[ ! -f $WINEPREFIX/system.reg ]]; then
+    log "creating the Wine prefix in $WINEPREFIX"
+    mkdir -p "$WINEPREFIX"
+    wineboot -i >/dev/null 2>&1 || true
+    # A virtual desktop stands in for a window manager: without one, a closed
+    # message box can stall its program for a moment.
+    wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
+    wineserver -w
+  fi
+  wineserver -p
+}
+
+# Ends the wineserver (and with it every Wine process) and the virtual display.
+stop_wine_and_display() {
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -w >/dev/null 2>&1 || true
+  if [[ -n $XVFB_PID ]]; then
+    kill "$XVFB_PID" 2>/dev/null || true
+    wait "$XVFB_PID" 2>/dev/null || true
+    XVFB_PID=""
+  fi
+}

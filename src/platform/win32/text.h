@@ -1,0 +1,18 @@
+// UTF-8 in the portable code, UTF-16 at the Win32 calls.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+namespace orvanth::win32 {
+
+std::wstring Widen(std::string_view utf8);
+std::string Narrow(std::wstring_view wide);
+// The system's text for an error code, e.g. "Access is denied." for 5.
+std::string ErrorText(DWORD code);
+// The full path of the running executable.
+std::wstring ModulePath();
+
+}  // namespace orvanth::win32

@@ -1,0 +1,96 @@
+// A stand-in for the studio program in tests and demonstrations: it shows a main
+// window of the studio's class and appends "<pid>|<working folder>" to
+// stand_in.log beside its executable each time it starts.
+//
+//   OrvanthStudio.exe [--class NAME] [--title TEXT] [--lifetime-ms N]
+//
+// It ends by itself after --lifetime-ms (default ten minutes), so that a failed
+// test leaves nothing running for long.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_TIMER:
+      ::DestroyWindow(hwnd);
+      return 0;
+    case WM_DESTROY:
+      ::PostQuitMessage(0);
+      return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = ::BeginPaint(hwnd, &ps);
+      RECT rc;
+      ::GetClientRect(hwnd, &rc);
+      ::DrawTextW(dc, L"Orvanth Studio stand-in", -1, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+      ::EndPaint(hwnd, &ps);
+      return 0;
+    }
+  }
+  return ::DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+void AppendLog() {
+  wchar_t exe[MAX_PATH * 4];
+  const DWORD n = ::GetModuleFileNameW(nullptr, exe, static_cast<DWORD>(std::size(exe)));
+  std::wstring log(exe, n);
+  log = log.substr(0, log.find_last_of(L'\\') + 1) + L"stand_in.log";
+  wchar_t cwd[MAX_PATH * 4];
+  const DWORD m = ::GetCurrentDirectoryW(static_cast<DWORD>(std::size(cwd)), cwd);
+  const std::wstring line = std::to_wstring(::GetCurrentProcessId()) + L"|" + std::wstring(cwd, m) + L"\n";
+  const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), nullptr, 0,
+                                          nullptr, nullptr);
+  std::string utf8(static_cast<size_t>(bytes), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), utf8.data(), bytes, nullptr,
+                        nullptr);
+  HANDLE file = ::CreateFileW(log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  ::WriteFile(file, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
+  ::CloseHandle(file);
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
+  std::wstring class_name = L"TOrvanthStudio_Main";
+  std::wstring title = L"Orvanth Studio";
+  UINT lifetime_ms = 600000;
+  int argc = 0;
+  wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::wstring option = argv[i];
+    if (option == L"--class") class_name = argv[i + 1];
+    else if (option == L"--title") title = argv[i + 1];
+    else if (option == L"--lifetime-ms") lifetime_ms = static_cast<UINT>(std::wcstoul(argv[i + 1], nullptr, 10));
+  }
+  ::LocalFree(argv);
+
+  AppendLog();
+
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = WndProc;
+  wc.hInstance = instance;
+  wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  wc.lpszClassName = class_name.c_str();
+  ::RegisterClassExW(&wc);
+  HWND hwnd = ::CreateWindowExW(0, class_name.c_str(), title.c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                                CW_USEDEFAULT, 360, 200, nullptr, nullptr, instance, nullptr);
+  if (!hwnd) return 1;
+  ::SetTimer(hwnd, 1, lifetime_ms, nullptr);
+  ::ShowWindow(hwnd, show);
+  MSG msg;
+  while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    ::TranslateMessage(&msg);
+    ::DispatchMessageW(&msg);
+  }
+  return 0;
+}

@@ -1,0 +1,106 @@
+#include "restart/target_win32.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/win32/text.h"
+#include "test_support.h"
+
+namespace orvanth {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::KillAllTargets;
+using testing::Process;
+using testing::ScratchDir;
+using testing::StandInExe;
+using testing::WaitUntil;
+namespace fs = std::filesystem;
+
+class TargetControl : public ::testing::Test {
+ protected:
+  void SetUp() override { KillAllTargets(); }
+  void TearDown() override { KillAllTargets(); }
+
+  Process StartStandIn(const std::wstring& arguments = L"") {
+    Process p(StandInExe(), arguments, scratch_.path());
+    EXPECT_TRUE(WaitUntil([&] {
+      for (HWND w = testing::FindTargetWindow(); w; w = ::FindWindowExW(nullptr, w, L"TOrvanthStudio_Main", nullptr))
+        if (testing::WindowOwner(w) == p.pid()) return true;
+      return false;
+    })) << "the stand-in showed no window";
+    return p;
+  }
+
+  ScratchDir scratch_;
+};
+
+TEST_F(TargetControl, CloseEndsTheOwnerWithExitCodeZeroWhateverTheTitle) {
+  for (const wchar_t* title : {L"Orvanth Studio - project.orv", L"\"\""}) {
+    SCOPED_TRACE(win32::Narrow(title));
+    Process target = StartStandIn(std::wstring(L"--title ") + title);
+    EXPECT_TRUE(TargetWindowExists());
+    CloseOrvanthProcess();
+    ASSERT_EQ(::WaitForSingleObject(target.handle(), 10000), WAIT_OBJECT_0);
+    DWORD code = 99;
+    ::GetExitCodeProcess(target.handle(), &code);
+    EXPECT_EQ(code, 0u);
+  }
+}
+
+TEST_F(TargetControl, CloseIgnoresOtherClassesAndAbsentTargets) {
+  CloseOrvanthProcess();  // nothing there: nothing happens
+  Process other(StandInExe(), L"--class TOrvanthStudio_Other --title TOrvanthStudio_Main", scratch_.path());
+  ASSERT_TRUE(WaitUntil([] { return ::FindWindowW(L"TOrvanthStudio_Other", nullptr) != nullptr; }));
+  EXPECT_FALSE(TargetWindowExists());
+  CloseOrvanthProcess();
+  testing::Pump(300ms);
+  EXPECT_TRUE(other.Running());
+}
+
+TEST_F(TargetControl, CloseEndsOnlyOneOfTwoInstances) {
+  Process first = StartStandIn();
+  Process second = StartStandIn();
+  CloseOrvanthProcess();
+  ASSERT_TRUE(WaitUntil([&] { return !first.Running() || !second.Running(); }, 10s));
+  testing::Pump(300ms);
+  EXPECT_NE(first.Running(), second.Running());
+  EXPECT_TRUE(TargetWindowExists());
+}
+
+TEST_F(TargetControl, StartOpensTheFileInItsFolder) {
+  const fs::path folder = scratch_.path() / L"Orvanth Студия";
+  fs::create_directories(folder);
+  fs::copy_file(StandInExe(), folder / L"OrvanthStudio.exe");
+  const std::string path = win32::Narrow((folder / L"OrvanthStudio.exe").wstring());
+  LaunchOrvanth(nullptr, path);
+  ASSERT_TRUE(WaitUntil([] { return TargetWindowExists(); })) << path;
+  const auto starts = testing::ReadStandInLog(folder);
+  ASSERT_EQ(starts.size(), 1u);
+  // The working folder is the folder part with its backslash, which the system reports without it.
+  std::wstring expected = folder.wstring();
+  EXPECT_EQ(starts[0].cwd, expected);
+}
+
+TEST_F(TargetControl, StartLaunchesNothingForFoldersEmptyOrMissingPaths) {
+  fs::copy_file(StandInExe(), scratch_.path() / L"OrvanthStudio.exe");
+  const std::string folder = win32::Narrow(scratch_.path().wstring());
+  for (const std::string& path : {folder, folder + "\\", std::string(), folder + "\\Missing.exe"}) {
+    SCOPED_TRACE(path);
+    LaunchOrvanth(nullptr, path);
+  }
+  testing::Pump(1500ms);
+  EXPECT_FALSE(TargetWindowExists());
+  EXPECT_TRUE(testing::ReadStandInLog(scratch_.path()).empty());
+}
+
+TEST(IsExistingFile, FilesOnly) {
+  ScratchDir scratch;
+  testing::WriteFileUtf8(scratch.path() / L"a file", "x");
+  EXPECT_TRUE(IsExistingFile((scratch.path() / L"a file").wstring()));
+  EXPECT_FALSE(IsExistingFile(scratch.path().wstring()));
+  EXPECT_FALSE(IsExistingFile((scratch.path() / L"none").wstring()));
+  EXPECT_FALSE(IsExistingFile(L""));
+}
+
+}  // namespace
+}  // namespace orvanth

@@ -1,0 +1,71 @@
+// Helpers for the Windows-side tests: scratch folders, the stand-in studio
+// program, and waiting with the message loop running.
+#pragma once
+
+#include <windows.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/win32/handles.h"
+
+namespace orvanth::testing {
+
+// The folder of the running test program; the stand-in and the program sit beside it.
+std::filesystem::path BinDir();
+std::filesystem::path StandInExe();
+
+// A fresh folder under the temporary folder, removed with all it holds.
+class ScratchDir {
+ public:
+  explicit ScratchDir(const std::wstring& name = L"orvanth test");
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A process started by a test, ended when the object goes.
+class Process {
+ public:
+  Process(const std::filesystem::path& exe, const std::wstring& arguments, const std::filesystem::path& cwd);
+  ~Process();
+  Process(Process&&) = default;
+  DWORD pid() const { return pid_; }
+  HANDLE handle() const { return handle_.get(); }
+  bool Running() const;
+  void Kill();
+
+ private:
+  win32::UniqueHandle handle_;
+  DWORD pid_ = 0;
+};
+
+// Runs the thread's message loop until `done` holds or the time is up.
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(15));
+// Runs the message loop for the given time.
+void Pump(std::chrono::milliseconds time);
+
+HWND FindTargetWindow();
+DWORD WindowOwner(HWND window);
+bool ProcessAlive(DWORD pid);
+// Ends every process that shows a studio window, and waits until none is left.
+void KillAllTargets();
+
+struct StandInStart {
+  DWORD pid;
+  std::wstring cwd;
+};
+// The starts that stand_in.log in `folder` records.
+std::vector<StandInStart> ReadStandInLog(const std::filesystem::path& folder);
+
+void WriteFileUtf8(const std::filesystem::path& file, const std::string& text);
+std::string ReadFileUtf8(const std::filesystem::path& file);
+
+}  // namespace orvanth::testing

@@ -1,0 +1,23 @@
+#include "platform/ini_file.h"
+
+#include "platform/exceptions.h"
+
+namespace orvanth {
+
+double TCustomIniFile::ReadTime(const std::string& section, const std::string& key, double default_value,
+                                const TimeFormat& format) {
+  const std::string text = ReadString(section, key, "");
+  if (text.empty()) return default_value;
+  try {
+    return TextToTime(text, format);
+  } catch (const EConvertError&) {
+    return default_value;
+  }
+}
+
+void TCustomIniFile::WriteTime(const std::string& section, const std::string& key, double value,
+                               const TimeFormat& format) {
+  WriteString(section, key, TimeToText(value, format));
+}
+
+}  // namespace orvanth

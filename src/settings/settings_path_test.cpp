@@ -1,0 +1,28 @@
+#include "settings/settings_path.h"
+
+#include <gtest/gtest.h>
+
+namespace orvanth {
+namespace {
+
+TEST(SettingsPathFor, ReplacesOnlyTheFileNamesExtension) {
+  const struct {
+    const char* exe;
+    const char* ini;
+  } cases[] = {
+      {"C:\\Tools\\RestartOrvanth.exe", "C:\\Tools\\RestartOrvanth.ini"},
+      {"C:\\Tools\\RestartOrvanth", "C:\\Tools\\RestartOrvanth.ini"},
+      {"C:\\v1.2\\RestartOrvanth", "C:\\v1.2\\RestartOrvanth.ini"},
+      {"C:\\v1.2\\Restart.Orvanth.exe", "C:\\v1.2\\Restart.Orvanth.ini"},
+      {"C:RestartOrvanth.exe", "C:RestartOrvanth.ini"},
+      {"C:\\Tools\\RestartOrvanth.", "C:\\Tools\\RestartOrvanth.ini"},
+      {"C:\\Инструменты\\Перезапуск.exe", "C:\\Инструменты\\Перезапуск.ini"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.exe);
+    EXPECT_EQ(SettingsPathFor(c.exe), c.ini);
+  }
+}
+
+}  // namespace
+}  // namespace orvanth

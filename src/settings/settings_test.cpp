@@ -1,0 +1,153 @@
+#include "settings/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "platform/exceptions.h"
+#include "restart/moment.h"
+#include "restart/target_path.h"
+
+namespace orvanth {
+namespace {
+
+// An INI file in memory that logs each call and can refuse writes to one key.
+class FakeIni : public TCustomIniFile {
+ public:
+  FakeIni() : TCustomIniFile("C:\\Tools\\RestartOrvanth.ini") {}
+  std::map<std::string, std::string> values;  // "Section/Key" -> value
+  std::optional<std::string> refuse_key;
+  std::vector<std::string> log;
+
+  std::string ReadString(const std::string& s, const std::string& k, const std::string& d) override {
+    log.push_back("read " + k);
+    const auto it = values.find(s + "/" + k);
+    return it == values.end() ? d : it->second;
+  }
+  void WriteString(const std::string& s, const std::string& k, const std::string& v) override {
+    log.push_back("write " + k + "=" + v);
+    if (refuse_key == k) throw EIniFileException("Unable to write to " + FileName());
+    values[s + "/" + k] = v;
+  }
+};
+
+class FakeFileField : public FileNameField {
+ public:
+  std::string text = "FE";
+  std::string FileName() override { return text; }
+  void SetFileName(const std::string& name) override {
+    if (name.find('|') != std::string::npos) throw EComboEditError("Invalid file name - " + name);
+    text = name;
+  }
+};
+
+class FakeTimeField : public TimeValueField {
+ public:
+  double value = 0.0;
+  double Value() override { return value; }
+  void SetValue(double v) override { value = v; }
+};
+
+struct Fields {
+  FakeIni ini;
+  FakeFileField file;
+  FakeTimeField time;
+  TimeFormat format;
+};
+
+TEST(ReadSettings, DefaultsAndStoredValues) {
+  const double six_thirty = EncodeTimeOfDay(6, 30, 0, 0);
+  const struct {
+    const char* name;
+    std::map<std::string, std::string> stored;
+    std::string file;
+    double time;
+  } cases[] = {
+      {"no file", {}, "C:\\Program Files\\Orvanth\\OrvanthStudio.exe", 0.0},
+      {"both keys", {{"Setting/Studio", "D:\\S\\s.exe"}, {"Setting/Time", "6:30:00"}}, "D:\\S\\s.exe", six_thirty},
+      {"empty Studio stays empty", {{"Setting/Studio", ""}}, "", 0.0},
+      {"empty Time", {{"Setting/Time", ""}}, "C:\\Program Files\\Orvanth\\OrvanthStudio.exe", 0.0},
+      {"unreadable Time", {{"Setting/Time", "abc"}}, "C:\\Program Files\\Orvanth\\OrvanthStudio.exe", 0.0},
+      {"Time past the day", {{"Setting/Time", "24:00:00"}}, "C:\\Program Files\\Orvanth\\OrvanthStudio.exe", 0.0},
+      {"Time of another locale", {{"Setting/Time", "6.30.00"}}, "C:\\Program Files\\Orvanth\\OrvanthStudio.exe", 0.0},
+      {"other section ignored", {{"Other/Studio", "x"}}, "C:\\Program Files\\Orvanth\\OrvanthStudio.exe", 0.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fields f;
+    f.time.value = 0.5;
+    f.ini.values = c.stored;
+    ReadSettings(f.ini, f.file, f.time, f.format);
+    EXPECT_EQ(f.file.text, c.file);
+    EXPECT_DOUBLE_EQ(f.time.value, c.time);
+    EXPECT_EQ(f.ini.log, (std::vector<std::string>{"read Studio", "read Time"}));
+  }
+}
+
+TEST(ReadSettings, RefusedPathEndsTheLoadBeforeTheTime) {
+  Fields f;
+  f.time.value = 0.5;
+  f.ini.values = {{"Setting/Studio", "C:\\a|b.exe"}, {"Setting/Time", "6:30:00"}};
+  try {
+    ReadSettings(f.ini, f.file, f.time, f.format);
+    FAIL() << "no error";
+  } catch (const EComboEditError& e) {
+    EXPECT_STREQ(e.what(), "Invalid file name - C:\\a|b.exe");
+  }
+  EXPECT_DOUBLE_EQ(f.time.value, 0.5);
+  EXPECT_EQ(f.ini.log, (std::vector<std::string>{"read Studio"}));
+}
+
+TEST(WriteSettings, WritesStudioThenTimeInTheLocalesForm) {
+  Fields f;
+  f.file.text = "C:\\Program Files\\Orvanth\\OrvanthStudio.exe";
+  f.time.value = EncodeTimeOfDay(6, 30, 0, 0);
+  WriteSettings(f.ini, f.file, f.time, f.format);
+  EXPECT_EQ(f.ini.log, (std::vector<std::string>{"write Studio=C:\\Program Files\\Orvanth\\OrvanthStudio.exe",
+                                                 "write Time=6:30:00"}));
+  f.format.hours_leading_zero = true;
+  f.time.value = 1.0;  // the midnight that ends the day
+  WriteSettings(f.ini, f.file, f.time, f.format);
+  EXPECT_EQ(f.ini.values["Setting/Time"], "00:00:00");
+  ReadSettings(f.ini, f.file, f.time, f.format);
+  EXPECT_DOUBLE_EQ(f.time.value, 0.0);
+}
+
+TEST(WriteSettings, EmptyPathBecomesTheDefaultInTheFieldToo) {
+  Fields f;
+  f.file.text = "";
+  WriteSettings(f.ini, f.file, f.time, f.format);
+  EXPECT_EQ(f.file.text, kDefaultTargetPath);
+  EXPECT_EQ(f.ini.values["Setting/Studio"], kDefaultTargetPath);
+}
+
+TEST(WriteSettings, StopsAtTheFirstRefusedWrite) {
+  const struct {
+    const char* refused;
+    std::vector<std::string> stored_keys;
+  } cases[] = {
+      {"Studio", {}},
+      {"Time", {"Setting/Studio"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refused);
+    Fields f;
+    f.file.text = "";
+    f.ini.refuse_key = c.refused;
+    try {
+      WriteSettings(f.ini, f.file, f.time, f.format);
+      FAIL() << "no error";
+    } catch (const EIniFileException& e) {
+      EXPECT_STREQ(e.what(), "Unable to write to C:\\Tools\\RestartOrvanth.ini");
+    }
+    std::vector<std::string> keys;
+    for (const auto& [k, v] : f.ini.values) keys.push_back(k);
+    EXPECT_EQ(keys, c.stored_keys);
+    EXPECT_EQ(f.file.text, kDefaultTargetPath) << "the field keeps the default it was given";
+  }
+}
+
+}  // namespace
+}  // namespace orvanth

@@ -81,6 +81,12 @@ prepare_wine_prefix() {
     wineserver -w
   fi
   wineserver -p
+  # The first Wine program of a session starts Wine's services and the desktop
+  # window, which live on and keep the output of whoever started them open.
+  # Start them here, with their output going nowhere, so that later programs
+  # (and ctest, which reads their output to the end) never wait for them.
+  wine explorer.exe /desktop=Default,1024x768 </dev/null >/dev/null 2>&1 &
+  wine cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
 }
 
 # Ends the wineserver (and with it every Wine process) and the virtual display.

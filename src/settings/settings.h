@@ -21,6 +21,9 @@ class FileNameField {
   virtual std::string FileName() = 0;
   // May refuse a value by throwing; an empty value is always taken.
   virtual void SetFileName(const std::string& file_name) = 0;
+  // Shows a stored value that SetFileName refused, as if the user had typed it,
+  // so that FileName() gives it back as it was.
+  virtual void KeepRefusedFileName(const std::string& file_name) = 0;
 };
 
 // The restart-time field as the settings see it: a fraction of a day.
@@ -33,7 +36,9 @@ class TimeValueField {
 
 // Studio into the file field (the default path when missing), then Time into the
 // time field (midnight when missing or unreadable). When the file field refuses
-// the stored path its error passes on and the time is not read.
+// the stored path, the field keeps the stored text anyway and the time is still
+// loaded, so that the next save writes back what was stored; then the field's
+// error passes on.
 void ReadSettings(TCustomIniFile& ini, FileNameField& file, TimeValueField& time, const TimeFormat& format);
 
 // Puts the default path into an empty file field, then writes Studio, then Time.

@@ -41,6 +41,7 @@ class FakeFileField : public FileNameField {
     if (name.find('|') != std::string::npos) throw EComboEditError("Invalid file name - " + name);
     text = name;
   }
+  void KeepRefusedFileName(const std::string& name) override { text = name; }
 };
 
 class FakeTimeField : public TimeValueField {
@@ -86,7 +87,7 @@ TEST(ReadSettings, DefaultsAndStoredValues) {
   }
 }
 
-TEST(ReadSettings, RefusedPathEndsTheLoadBeforeTheTime) {
+TEST(ReadSettings, RefusedPathIsKeptWithTheTimeAndItsErrorPassesOn) {
   Fields f;
   f.time.value = 0.5;
   f.ini.values = {{"Setting/Studio", "C:\\a|b.exe"}, {"Setting/Time", "6:30:00"}};
@@ -96,8 +97,12 @@ TEST(ReadSettings, RefusedPathEndsTheLoadBeforeTheTime) {
   } catch (const EComboEditError& e) {
     EXPECT_STREQ(e.what(), "Invalid file name - C:\\a|b.exe");
   }
-  EXPECT_DOUBLE_EQ(f.time.value, 0.5);
-  EXPECT_EQ(f.ini.log, (std::vector<std::string>{"read Studio"}));
+  EXPECT_EQ(f.file.text, "C:\\a|b.exe");
+  EXPECT_DOUBLE_EQ(f.time.value, EncodeTimeOfDay(6, 30, 0, 0));
+  // Closing the window then writes back what was stored.
+  WriteSettings(f.ini, f.file, f.time, f.format);
+  EXPECT_EQ(f.ini.values["Setting/Studio"], "C:\\a|b.exe");
+  EXPECT_EQ(f.ini.values["Setting/Time"], "6:30:00");
 }
 
 TEST(WriteSettings, WritesStudioThenTimeInTheLocalesForm) {

@@ -20,6 +20,7 @@ struct FileField : FileNameField {
   std::string text = "FE";
   std::string FileName() override { return text; }
   void SetFileName(const std::string& name) override { text = name; }
+  void KeepRefusedFileName(const std::string& name) override { text = name; }
 };
 struct TimeField : TimeValueField {
   double value = 0.5;

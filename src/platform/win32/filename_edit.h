@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/win32/forms.h"
+
+namespace orvanth::win32 {
+
+// A one-line edit for a program's path, with a browse button at its right end.
+// FileName is the plain path that the text names (see filename_rules.h).
+class TFilenameEdit : public TCustomEdit {
+ public:
+  TFilenameEdit(TForm& owner, int left, int top, int width, int height, const std::wstring& text);
+
+  std::string FileName() const;
+  // Throws EComboEditError for a value whose program part is empty or holds < > " |.
+  void SetFileName(const std::string& file_name);
+  // The browse dialog; Alt+Down in the field opens it too.
+  void Browse();
+
+  void ApplyLayout() override;
+  void HandleCommand(WORD code) override;
+
+ protected:
+  bool EditMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+
+ private:
+  HWND button_ = nullptr;  // a child of the edit control, destroyed with it
+};
+
+}  // namespace orvanth::win32

@@ -25,6 +25,7 @@ ensure_packages() {
     "wine:wine"
     "/usr/lib/wine/wine64:wine64"
     "Xvfb:xvfb"
+    "xdpyinfo:x11-utils"
     "chattr:e2fsprogs"
   )
   local -a missing=()

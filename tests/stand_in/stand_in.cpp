@@ -4,8 +4,7 @@
 //
 //   OrvanthStudio.exe [--class NAME] [--title TEXT] [--lifetime-ms N]
 //
-// It ends by itself after --lifetime-ms (default ten minutes), so that a failed
-// test leaves nothing running for long.
+// With --lifetime-ms it ends by itself after that time.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -61,7 +60,7 @@ void AppendLog() {
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
   std::wstring class_name = L"TOrvanthStudio_Main";
   std::wstring title = L"Orvanth Studio";
-  UINT lifetime_ms = 600000;
+  UINT lifetime_ms = 0;
   int argc = 0;
   wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -85,7 +84,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
   HWND hwnd = ::CreateWindowExW(0, class_name.c_str(), title.c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
                                 CW_USEDEFAULT, 360, 200, nullptr, nullptr, instance, nullptr);
   if (!hwnd) return 1;
-  ::SetTimer(hwnd, 1, lifetime_ms, nullptr);
+  if (lifetime_ms) ::SetTimer(hwnd, 1, lifetime_ms, nullptr);
   ::ShowWindow(hwnd, show);
   MSG msg;
   while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {

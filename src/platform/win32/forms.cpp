@@ -3,6 +3,8 @@
 #include <commctrl.h>
 #include <commdlg.h>
 
+#include <algorithm>
+
 #include "platform/error_text.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/text.h"
@@ -13,6 +15,31 @@ namespace {
 TApplication* g_application = nullptr;
 
 HINSTANCE Instance() { return ::GetModuleHandleW(nullptr); }
+
+std::wstring WindowText(HWND window) {
+  const int length = ::GetWindowTextLengthW(window);
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  const int n = ::GetWindowTextW(window, text.data(), length + 1);
+  text.resize(static_cast<size_t>(n));
+  return text;
+}
+
+SIZE TextExtent(HWND window, HFONT font, const std::wstring& text) {
+  HDC dc = ::GetDC(window);
+  const HGDIOBJ old = ::SelectObject(dc, font);
+  SIZE size{};
+  ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  ::SelectObject(dc, old);
+  ::ReleaseDC(window, dc);
+  return size;
+}
+
+RECT ClientBounds(HWND child) {
+  RECT r;
+  ::GetWindowRect(child, &r);
+  ::MapWindowPoints(nullptr, ::GetParent(child), reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
 
 UINT WindowDpi(HWND window) {
   const UINT dpi = window ? ::GetDpiForWindow(window) : 0;
@@ -152,9 +179,41 @@ void TForm::ApplyDpi(UINT dpi) {
   font_.reset(::CreateFontW(-Scale(11), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"MS Shell Dlg 2"));
   for (TControl* control : controls_) control->ApplyLayout();
+  MakeRoomForCaptions();
+}
+
+void TForm::MakeRoomForCaptions() {
+  // Captions are measured in the font in use, which can be wider than the one the
+  // layout was drawn for. A label that now reaches into a control on its right
+  // pushes that control right, and the window grows to hold what was pushed.
+  const int gap = Scale(6);
+  for (TControl* label : controls_) {
+    if (!label->AutoSized() || !label->Handle()) continue;
+    const RECT l = ClientBounds(label->Handle());
+    for (TControl* other : controls_) {
+      if (other == label || !other->Handle()) continue;
+      RECT o = ClientBounds(other->Handle());
+      const bool same_row = o.top < l.bottom && l.top < o.bottom;
+      if (!same_row || o.left <= l.left || o.left >= l.right + gap) continue;
+      const int shift = l.right + gap - o.left;
+      ::SetWindowPos(other->Handle(), nullptr, o.left + shift, o.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+  }
+  int needed = 0;
+  for (TControl* control : controls_) {
+    if (control->Handle()) needed = std::max<int>(needed, ClientBounds(control->Handle()).right + Scale(4));
+  }
+  RECT client, outer;
+  ::GetClientRect(window_.get(), &client);
+  ::GetWindowRect(window_.get(), &outer);
+  if (needed > client.right) {
+    ::SetWindowPos(window_.get(), nullptr, 0, 0, outer.right - outer.left + needed - client.right,
+                   outer.bottom - outer.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
 }
 
 void TForm::Create() {
+  MakeRoomForCaptions();  // every control is in place by now
   Guarded([this] { DoCreate(); });
 }
 
@@ -233,6 +292,18 @@ TButton::TButton(TForm& owner, int left, int top, int width, int height, const s
   CreateHandle(L"BUTTON", caption, BS_PUSHBUTTON | WS_TABSTOP);
 }
 
+void TButton::ApplyLayout() {
+  TControl::ApplyLayout();
+  if (!handle_) return;
+  const RECT r = ClientBounds(handle_);
+  const int needed = TextExtent(handle_, owner_.Font(), WindowText(handle_)).cx + owner_.Scale(12);
+  const int width = r.right - r.left;
+  if (needed > width) {
+    const int left = std::max<int>(0, r.left - (needed - width) / 2);
+    ::MoveWindow(handle_, left, r.top, needed, r.bottom - r.top, TRUE);
+  }
+}
+
 void TButton::HandleCommand(WORD code) {
   if (code == BN_CLICKED && OnClick) OnClick();
 }
@@ -246,16 +317,7 @@ void TLabel::ApplyLayout() {
   TControl::ApplyLayout();
   if (!handle_) return;
   // Sized to the caption in the font in use, so that no caption is cut.
-  const int length = ::GetWindowTextLengthW(handle_);
-  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-  ::GetWindowTextW(handle_, text.data(), length + 1);
-  text.resize(static_cast<size_t>(length));
-  HDC dc = ::GetDC(handle_);
-  const HGDIOBJ old = ::SelectObject(dc, owner_.Font());
-  SIZE size{};
-  ::GetTextExtentPoint32W(dc, text.c_str(), length, &size);
-  ::SelectObject(dc, old);
-  ::ReleaseDC(handle_, dc);
+  const SIZE size = TextExtent(handle_, owner_.Font(), WindowText(handle_));
   const RECT b = DesignBounds();
   ::MoveWindow(handle_, owner_.Scale(b.left), owner_.Scale(b.top), size.cx, size.cy, TRUE);
 }

@@ -59,6 +59,8 @@ class TControl {
   void SetDesignBounds(int left, int top, int width, int height);
   // Places the control and sets its font for the form's DPI.
   virtual void ApplyLayout();
+  // True for controls that size themselves to their caption.
+  virtual bool AutoSized() const { return false; }
   // WM_COMMAND notifications that the form passes back to the control.
   virtual void HandleCommand(WORD) {}
   virtual LRESULT HandleNotify(NMHDR*) { return 0; }
@@ -111,6 +113,7 @@ class TForm {
   static LRESULT CALLBACK WndProc(HWND, UINT, WPARAM, LPARAM);
   LRESULT HandleMessage(HWND, UINT, WPARAM, LPARAM);
   void ApplyDpi(UINT dpi);
+  void MakeRoomForCaptions();
 
   UniqueWindow window_;
   UniqueFont font_;
@@ -118,11 +121,13 @@ class TForm {
   std::vector<TControl*> controls_;
 };
 
+// A push button, widened about its centre when its caption would not fit.
 class TButton : public TControl {
  public:
   TButton(TForm& owner, int left, int top, int width, int height, const std::wstring& caption);
   std::function<void()> OnClick;
   void HandleCommand(WORD code) override;
+  void ApplyLayout() override;
 };
 
 // A caption that sizes itself to its text in the form's font.
@@ -130,6 +135,7 @@ class TLabel : public TControl {
  public:
   TLabel(TForm& owner, int left, int top, int width, int height, const std::wstring& caption);
   void ApplyLayout() override;
+  bool AutoSized() const override { return true; }
 };
 
 // A one-line edit control.

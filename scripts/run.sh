@@ -19,6 +19,7 @@ if [[ -z ${DISPLAY:-} ]] || ! xdpyinfo >/dev/null 2>&1; then
   log "no display to show the window on: started a virtual one, Xvfb $DISPLAY (see it with: import -display $DISPLAY -window root shot.png)"
 fi
 trap stop_wine_and_display EXIT
+trap 'exit 130' INT TERM
 
 prepare_wine_prefix
 

@@ -1,0 +1,309 @@
+// The whole program under Wine: a scratch copy of RestartOrvanth.exe with its
+// own settings file, watching the stand-in studio program.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "platform/time_text.h"
+#include "platform/win32/locale_win32.h"
+#include "platform/win32/text.h"
+#include "restart/moment.h"
+#include "test_support.h"
+
+namespace orvanth {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using testing::Process;
+using testing::WaitUntil;
+using win32::Narrow;
+using win32::Widen;
+
+constexpr char kRestartNow[] = "Перезапустить сейчас";
+
+struct Child {
+  HWND window;
+  std::wstring window_class;
+  std::string text;
+};
+
+std::string TextOf(HWND window) {
+  const int n = static_cast<int>(::SendMessageW(window, WM_GETTEXTLENGTH, 0, 0));
+  std::wstring text(static_cast<size_t>(n) + 1, L'\0');
+  ::SendMessageW(window, WM_GETTEXT, static_cast<WPARAM>(n + 1), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(static_cast<size_t>(n));
+  return Narrow(text);
+}
+
+std::wstring ClassOf(HWND window) {
+  wchar_t name[128];
+  const int n = ::GetClassNameW(window, name, 128);
+  return std::wstring(name, static_cast<size_t>(n));
+}
+
+// The visible top-level window of a class that a process owns.
+HWND TopWindowOf(DWORD pid, const wchar_t* window_class) {
+  struct Search {
+    DWORD pid;
+    const wchar_t* window_class;
+    HWND found;
+  } search{pid, window_class, nullptr};
+  ::EnumWindows(
+      [](HWND w, LPARAM lp) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(lp);
+        if (testing::WindowOwner(w) == s->pid && ::IsWindowVisible(w) && ClassOf(w) == s->window_class) {
+          s->found = w;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+std::vector<Child> ChildrenOf(HWND parent) {
+  std::vector<Child> children;
+  ::EnumChildWindows(
+      parent,
+      [](HWND w, LPARAM lp) -> BOOL {
+        reinterpret_cast<std::vector<Child>*>(lp)->push_back({w, ClassOf(w), TextOf(w)});
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&children));
+  return children;
+}
+
+std::wstring UnixPath(const fs::path& path) {
+  using Fn = char*(CDECL*)(LPCWSTR);
+  auto fn = reinterpret_cast<Fn>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
+  if (!fn) return {};
+  char* unix_path = fn(path.c_str());
+  if (!unix_path) return {};
+  std::wstring result = Widen(unix_path);
+  ::HeapFree(::GetProcessHeap(), 0, unix_path);
+  return result;
+}
+
+// Sets or clears the immutable attribute of a file from the Linux side: as root,
+// Wine writes through read-only bits, but not through this.
+bool SetImmutable(const fs::path& file, bool immutable) {
+  const std::wstring unix_path = UnixPath(file);
+  if (unix_path.empty()) return false;
+  wchar_t system[MAX_PATH];
+  ::GetSystemDirectoryW(system, MAX_PATH);
+  const fs::path start = fs::path(system) / L"start.exe";
+  Process chattr(start, L"/wait /unix /usr/bin/chattr " + std::wstring(immutable ? L"+i" : L"-i") + L" \"" +
+                            unix_path + L"\"",
+                 {});
+  ::WaitForSingleObject(chattr.handle(), 10000);
+  return true;
+}
+
+class Program : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::KillAllTargets();
+    fs::copy_file(testing::BinDir() / L"RestartOrvanth.exe", exe_);
+    fs::create_directories(studio_.parent_path());
+    fs::copy_file(testing::StandInExe(), studio_);
+  }
+  void TearDown() override {
+    if (immutable_) SetImmutable(ini_, false);
+    if (program_) program_->Kill();
+    testing::KillAllTargets();
+  }
+
+  void WriteSettings(const std::string& studio, const std::string& time) {
+    testing::WriteFileUtf8(ini_, "[Setting]\r\nStudio=" + studio + "\r\nTime=" + time + "\r\n");
+  }
+  std::string Settings() { return testing::ReadFileUtf8(ini_); }
+  std::string TimeText(double value) { return TimeToText(value, format_); }
+
+  void Start() { program_.emplace(exe_, L"", scratch_.path()); }
+  // A studio that runs before the program starts: the first tick finds it, and
+  // from then on the watchdog looks every second.
+  void StartStudioFirst() {
+    studio_first_.emplace(studio_, L"", studio_.parent_path());
+    ASSERT_TRUE(WaitUntil([] { return testing::FindTargetWindow() != nullptr; }));
+  }
+  HWND Window() {
+    HWND window = nullptr;
+    EXPECT_TRUE(WaitUntil([&] { return (window = TopWindowOf(program_->pid(), L"TForm1")) != nullptr; }));
+    return window;
+  }
+  HWND ErrorBox(std::chrono::milliseconds timeout = 15s) {
+    HWND box = nullptr;
+    WaitUntil([&] { return (box = TopWindowOf(program_->pid(), L"#32770")) != nullptr; }, timeout);
+    return box;
+  }
+  std::string ErrorText(HWND box) { return TextOf(::GetDlgItem(box, 0xFFFF)); }
+  void Dismiss(HWND box) {
+    ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !::IsWindow(box); }));
+  }
+  std::vector<Child> Edits(HWND window) {
+    std::vector<Child> edits;
+    for (const Child& c : ChildrenOf(window))
+      if (_wcsicmp(c.window_class.c_str(), L"Edit") == 0) edits.push_back(c);
+    return edits;
+  }
+  void ClickRestartNow(HWND window) {
+    for (const Child& c : ChildrenOf(window)) {
+      if (c.text == kRestartNow) {
+        ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(c.window), BN_CLICKED),
+                       reinterpret_cast<LPARAM>(c.window));
+        return;
+      }
+    }
+    ADD_FAILURE() << "no restart-now button";
+  }
+  // The process that shows the studio window now, once one does.
+  std::optional<DWORD> TargetPid(std::chrono::milliseconds timeout) {
+    HWND window = nullptr;
+    if (!WaitUntil([&] { return (window = testing::FindTargetWindow()) != nullptr; }, timeout)) return std::nullopt;
+    return testing::WindowOwner(window);
+  }
+  bool Closes(HWND window) {
+    ::PostMessageW(window, WM_CLOSE, 0, 0);
+    return ::WaitForSingleObject(program_->handle(), 15000) == WAIT_OBJECT_0;
+  }
+
+  testing::ScratchDir scratch_{L"orvanth program"};
+  fs::path exe_ = scratch_.path() / L"RestartOrvanth.exe";
+  fs::path ini_ = scratch_.path() / L"RestartOrvanth.ini";
+  fs::path studio_ = scratch_.path() / L"Orvanth Studio" / L"OrvanthStudio.exe";
+  std::string studio_path_ = Narrow(studio_.wstring());
+  TimeFormat format_ = win32::ReadTimeFormat(::GetThreadLocale());
+  std::optional<Process> studio_first_;
+  std::optional<Process> program_;
+  bool immutable_ = false;
+};
+
+TEST_F(Program, FirstStartShowsTheDefaultsAndLaunchesTheStudio) {
+  const fs::path default_target = L"C:\\Program Files\\Orvanth\\OrvanthStudio.exe";
+  fs::create_directories(default_target.parent_path());
+  fs::copy_file(testing::StandInExe(), default_target, fs::copy_options::overwrite_existing);
+  Start();
+  const HWND window = Window();
+  EXPECT_EQ(TextOf(window), "Перезапуск Orvanth по времени");
+  const auto edits = Edits(window);
+  ASSERT_EQ(edits.size(), 2u);
+  EXPECT_EQ(edits[0].text, "\"C:\\Program Files\\Orvanth\\OrvanthStudio.exe\"");
+  EXPECT_EQ(edits[1].text, "00:00:00");
+  const auto target = TargetPid(5s);
+  ASSERT_TRUE(target) << "the studio was not launched within about two seconds";
+  EXPECT_FALSE(fs::exists(ini_)) << "the load does not create the settings file";
+}
+
+TEST_F(Program, StudioEndedFromOutsideIsStartedAgain) {
+  WriteSettings(studio_path_, TimeText(0.0));
+  StartStudioFirst();
+  Start();
+  Window();
+  const auto first = TargetPid(5s);
+  ASSERT_TRUE(first);
+  testing::Pump(1500ms);
+  testing::KillAllTargets();
+  const auto second = TargetPid(5s);
+  ASSERT_TRUE(second) << "not started again within about two seconds";
+  EXPECT_NE(*first, *second);
+  const auto starts = testing::ReadStandInLog(studio_.parent_path());
+  ASSERT_EQ(starts.size(), 2u);
+  EXPECT_EQ(starts[1].cwd, studio_.parent_path().wstring()) << "launched in its own folder";
+}
+
+TEST_F(Program, RestartsTheStudioOnceAtTheRestartTime) {
+  SYSTEMTIME now;
+  ::GetLocalTime(&now);
+  const double time_of_day = EncodeTimeOfDay(now.wHour, now.wMinute, now.wSecond, 0);
+  if (time_of_day > EncodeTimeOfDay(23, 59, 30, 0)) GTEST_SKIP() << "too close to midnight";
+  WriteSettings(studio_path_, TimeText(time_of_day + 6.0 / 86400));
+  Start();
+  Window();
+  const auto first = TargetPid(5s);
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(WaitUntil([&] { return !testing::ProcessAlive(*first); }, 15s)) << "no restart";
+  const auto second = TargetPid(12s);
+  ASSERT_TRUE(second);
+  testing::Pump(4s);
+  EXPECT_EQ(testing::FindTargetWindow() ? testing::WindowOwner(testing::FindTargetWindow()) : 0, *second)
+      << "restarted more than once";
+  EXPECT_EQ(testing::ReadStandInLog(studio_.parent_path()).size(), 2u);
+}
+
+TEST_F(Program, RestartNowReplacesTheStudioAtTheNextTick) {
+  WriteSettings(studio_path_, TimeText(0.0));
+  StartStudioFirst();
+  Start();
+  const HWND window = Window();
+  const auto first = TargetPid(5s);
+  ASSERT_TRUE(first);
+  testing::Pump(1500ms);
+  ClickRestartNow(window);
+  ASSERT_TRUE(WaitUntil([&] { return !testing::ProcessAlive(*first); }, 5s)) << "not ended at the next tick";
+  const auto second = TargetPid(12s);
+  ASSERT_TRUE(second);
+  EXPECT_NE(*first, *second);
+}
+
+TEST_F(Program, CloseSavesBothKeysInTheLocalesForm) {
+  WriteSettings(studio_path_, TimeText(EncodeTimeOfDay(6, 30, 0, 0)));
+  Start();
+  const HWND window = Window();
+  EXPECT_EQ(Edits(window)[1].text, "06:30:00");
+  ASSERT_TRUE(TargetPid(5s));
+  ASSERT_TRUE(Closes(window));
+  const std::string text = Settings();
+  EXPECT_NE(text.find("Studio=" + studio_path_ + "\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Time=" + TimeText(EncodeTimeOfDay(6, 30, 0, 0)) + "\r\n"), std::string::npos) << text;
+  EXPECT_TRUE(testing::FindTargetWindow()) << "the studio keeps running";
+}
+
+TEST_F(Program, UnwritableSettingsKeepTheWindowOpenUntilASaveWorks) {
+  WriteSettings(studio_path_, TimeText(EncodeTimeOfDay(6, 30, 0, 0)));
+  const std::string before = Settings();
+  Start();
+  const HWND window = Window();
+  ASSERT_TRUE(SetImmutable(ini_, true));
+  immutable_ = true;
+  ::PostMessageW(window, WM_CLOSE, 0, 0);
+  const HWND box = ErrorBox();
+  ASSERT_TRUE(box);
+  EXPECT_EQ(TextOf(box), "RestartOrvanth");
+  EXPECT_EQ(ErrorText(box), "Unable to write to " + Narrow(ini_.wstring()) + ".");
+  Dismiss(box);
+  testing::Pump(500ms);
+  EXPECT_TRUE(::IsWindow(window)) << "the window stays open";
+  EXPECT_TRUE(program_->Running());
+  EXPECT_EQ(Settings(), before);
+  // The watchdog goes on: a studio that ends is started again.
+  testing::KillAllTargets();
+  EXPECT_TRUE(TargetPid(12s));
+  SetImmutable(ini_, false);
+  immutable_ = false;
+  EXPECT_TRUE(Closes(window)) << "a further close saves and ends the program";
+}
+
+TEST_F(Program, RefusedStoredPathShowsAnErrorAndLosesNothing) {
+  const std::string stored = "C:\\Orvanth|Studio\\OrvanthStudio.exe";
+  WriteSettings(stored, TimeText(EncodeTimeOfDay(7, 15, 0, 0)));
+  const std::string before = Settings();
+  Start();
+  const HWND box = ErrorBox();
+  ASSERT_TRUE(box);
+  EXPECT_EQ(ErrorText(box), "Invalid file name - " + stored + ".");
+  EXPECT_FALSE(TopWindowOf(program_->pid(), L"TForm1")) << "the box comes before the window";
+  Dismiss(box);
+  const HWND window = Window();
+  const auto edits = Edits(window);
+  EXPECT_EQ(edits[0].text, stored);
+  EXPECT_EQ(edits[1].text, "07:15:00");
+  EXPECT_FALSE(TargetPid(3s)) << "the watchdog stays off in this run";
+  ASSERT_TRUE(Closes(window));
+  EXPECT_EQ(Settings(), before);
+}
+
+}  // namespace
+}  // namespace orvanth

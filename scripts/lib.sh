@@ -24,6 +24,7 @@ ensure_packages() {
     "x86_64-w64-mingw32-windres:binutils-mingw-w64-x86-64"
     "wine:wine"
     "/usr/lib/wine/wine64:wine64"
+    "/usr/share/wine/fonts/marlett.ttf:fonts-wine"
     "Xvfb:xvfb"
     "xdpyinfo:x11-utils"
     "chattr:e2fsprogs"

@@ -81,8 +81,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
   wc.lpszClassName = class_name.c_str();
   ::RegisterClassExW(&wc);
-  HWND hwnd = ::CreateWindowExW(0, class_name.c_str(), title.c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                                CW_USEDEFAULT, 360, 200, nullptr, nullptr, instance, nullptr);
+  HWND hwnd = ::CreateWindowExW(0, class_name.c_str(), title.c_str(), WS_OVERLAPPEDWINDOW, 480, 80, 360, 200, nullptr, nullptr, instance, nullptr);
   if (!hwnd) return 1;
   if (lifetime_ms) ::SetTimer(hwnd, 1, lifetime_ms, nullptr);
   ::ShowWindow(hwnd, show);

@@ -286,6 +286,24 @@ TEST_F(Program, UnwritableSettingsKeepTheWindowOpenUntilASaveWorks) {
   EXPECT_TRUE(Closes(window)) << "a further close saves and ends the program";
 }
 
+TEST_F(Program, SessionEndSavesWithoutAnErrorBox) {
+  testing::WriteFileUtf8(ini_, "[Setting]\r\nStudio=" + studio_path_ + "\r\n");
+  Start();
+  const HWND window = Window();
+  auto end_session = [&] {
+    EXPECT_EQ(::SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+    ::SendMessageW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+  };
+  ASSERT_TRUE(SetImmutable(ini_, true));
+  immutable_ = true;
+  end_session();
+  EXPECT_FALSE(ErrorBox(1500ms)) << "nothing may hold the session up";
+  SetImmutable(ini_, false);
+  immutable_ = false;
+  end_session();
+  EXPECT_NE(Settings().find("Time=" + TimeText(0.0) + "\r\n"), std::string::npos) << Settings();
+}
+
 TEST_F(Program, RefusedStoredPathShowsAnErrorAndLosesNothing) {
   const std::string stored = "C:\\Orvanth|Studio\\OrvanthStudio.exe";
   WriteSettings(stored, TimeText(EncodeTimeOfDay(7, 15, 0, 0)));

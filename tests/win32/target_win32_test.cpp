@@ -18,11 +18,15 @@ namespace fs = std::filesystem;
 
 class TargetControl : public ::testing::Test {
  protected:
-  void SetUp() override { KillAllTargets(); }
+  // A copy of the stand-in in the scratch folder, so that its log stays there.
+  void SetUp() override {
+    KillAllTargets();
+    fs::copy_file(StandInExe(), stand_in_);
+  }
   void TearDown() override { KillAllTargets(); }
 
   Process StartStandIn(const std::wstring& arguments = L"") {
-    Process p(StandInExe(), arguments, scratch_.path());
+    Process p(stand_in_, arguments, scratch_.path());
     EXPECT_TRUE(WaitUntil([&] {
       for (HWND w = testing::FindTargetWindow(); w; w = ::FindWindowExW(nullptr, w, L"TOrvanthStudio_Main", nullptr))
         if (testing::WindowOwner(w) == p.pid()) return true;
@@ -32,6 +36,7 @@ class TargetControl : public ::testing::Test {
   }
 
   ScratchDir scratch_;
+  fs::path stand_in_ = scratch_.path() / L"OrvanthStudio.exe";
 };
 
 TEST_F(TargetControl, CloseEndsTheOwnerWithExitCodeZeroWhateverTheTitle) {
@@ -49,7 +54,7 @@ TEST_F(TargetControl, CloseEndsTheOwnerWithExitCodeZeroWhateverTheTitle) {
 
 TEST_F(TargetControl, CloseIgnoresOtherClassesAndAbsentTargets) {
   CloseOrvanthProcess();  // nothing there: nothing happens
-  Process other(StandInExe(), L"--class TOrvanthStudio_Other --title TOrvanthStudio_Main", scratch_.path());
+  Process other(stand_in_, L"--class TOrvanthStudio_Other --title TOrvanthStudio_Main", scratch_.path());
   ASSERT_TRUE(WaitUntil([] { return ::FindWindowW(L"TOrvanthStudio_Other", nullptr) != nullptr; }));
   EXPECT_FALSE(TargetWindowExists());
   CloseOrvanthProcess();
@@ -70,7 +75,7 @@ TEST_F(TargetControl, CloseEndsOnlyOneOfTwoInstances) {
 TEST_F(TargetControl, StartOpensTheFileInItsFolder) {
   const fs::path folder = scratch_.path() / L"Orvanth Студия";
   fs::create_directories(folder);
-  fs::copy_file(StandInExe(), folder / L"OrvanthStudio.exe");
+  fs::copy_file(stand_in_, folder / L"OrvanthStudio.exe");
   const std::string path = win32::Narrow((folder / L"OrvanthStudio.exe").wstring());
   LaunchOrvanth(nullptr, path);
   ASSERT_TRUE(WaitUntil([] { return TargetWindowExists(); })) << path;
@@ -82,7 +87,6 @@ TEST_F(TargetControl, StartOpensTheFileInItsFolder) {
 }
 
 TEST_F(TargetControl, StartLaunchesNothingForFoldersEmptyOrMissingPaths) {
-  fs::copy_file(StandInExe(), scratch_.path() / L"OrvanthStudio.exe");
   const std::string folder = win32::Narrow(scratch_.path().wstring());
   for (const std::string& path : {folder, folder + "\\", std::string(), folder + "\\Missing.exe"}) {
     SCOPED_TRACE(path);

@@ -90,6 +90,7 @@ void TApplication::ShowException(const std::exception& error) {
 }
 
 int TApplication::Run(TForm& main_form) {
+  main_form_ = main_form.Handle();
   main_form.Show();
   MSG msg;
   while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
@@ -109,6 +110,11 @@ LRESULT CALLBACK TApplication::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp
   auto* self = reinterpret_cast<TApplication*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (self && (msg == WM_SETTINGCHANGE || (self->taskbar_created_ && msg == self->taskbar_created_))) {
     if (self->OnSettingsChange) Guarded([self] { self->OnSettingsChange(); });
+    return 0;
+  }
+  // A close request to the application is a close of its main window.
+  if (self && msg == WM_CLOSE) {
+    if (::IsWindow(self->main_form_)) ::SendMessageW(self->main_form_, WM_CLOSE, 0, 0);
     return 0;
   }
   return ::DefWindowProcW(hwnd, msg, wp, lp);
@@ -162,6 +168,7 @@ TForm::TForm(const std::wstring& window_class, const std::wstring& caption, int 
   window_.reset(::CreateWindowExW(WS_EX_CONTROLPARENT | WS_EX_APPWINDOW, window_class.c_str(), caption.c_str(),
                                   WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, left, top, width, height, nullptr, nullptr,
                                   Instance(), this));
+  if (g_application) g_application->SetMainForm(window_.get());
   // The design is in 96-DPI pixels: scale the outer size for the monitor's DPI.
   ApplyDpi(WindowDpi(window_.get()));
   if (dpi_ != 96) {

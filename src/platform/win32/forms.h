@@ -37,12 +37,17 @@ class TApplication {
   std::function<void()> OnSettingsChange;
   // Shows `main_form` and dispatches messages until it is destroyed.
   int Run(TForm& main_form);
+  // The first form created is the main form: a close request to the application closes it.
+  void SetMainForm(HWND form) {
+    if (!main_form_) main_form_ = form;
+  }
 
  private:
   static LRESULT CALLBACK WndProc(HWND, UINT, WPARAM, LPARAM);
   UniqueWindow window_;
   std::wstring title_;
   UINT taskbar_created_ = 0;
+  HWND main_form_ = nullptr;
 };
 
 TApplication& Application();

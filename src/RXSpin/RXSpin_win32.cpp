@@ -254,6 +254,16 @@ bool TRxSpinEdit::EditMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
         return true;
       }
       return false;
+    case WM_SETFOCUS: {
+      result = DefaultEditProc(msg, wp, lp);
+      // The whole text is selected on entry, unless the entry is a left mouse
+      // press on the text, which places the caret where it was pressed.
+      POINT cursor;
+      ::GetCursorPos(&cursor);
+      const bool pressed_on_text = (::GetKeyState(VK_LBUTTON) & 0x8000) && ::WindowFromPoint(cursor) == handle_;
+      if (!pressed_on_text) ::SendMessageW(handle_, EM_SETSEL, 0, -1);
+      return true;
+    }
     case WM_KILLFOCUS:
       result = DefaultEditProc(msg, wp, lp);
       logic_.FocusExit();

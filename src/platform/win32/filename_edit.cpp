@@ -39,6 +39,10 @@ TFilenameEdit::TFilenameEdit(TForm& owner, int left, int top, int width, int hei
   ApplyLayout();
 }
 
+TFilenameEdit::~TFilenameEdit() {
+  if (::IsWindow(handle_)) ::RemoveWindowSubclass(handle_, ButtonHostProc, 2);
+}
+
 void TFilenameEdit::ApplyLayout() {
   TCustomEdit::ApplyLayout();
   if (!button_) return;
@@ -49,8 +53,6 @@ void TFilenameEdit::ApplyLayout() {
   ::SendMessageW(button_, WM_SETFONT, reinterpret_cast<WPARAM>(owner_.Font()), TRUE);
   ::SendMessageW(handle_, EM_SETMARGINS, EC_RIGHTMARGIN, MAKELPARAM(0, side + 2));
 }
-
-void TFilenameEdit::HandleCommand(WORD code) { TCustomEdit::HandleCommand(code); }
 
 std::string TFilenameEdit::FileName() const { return FileNameFromText(Text(), FileExists); }
 

@@ -9,6 +9,7 @@ namespace orvanth::win32 {
 class TFilenameEdit : public TCustomEdit {
  public:
   TFilenameEdit(TForm& owner, int left, int top, int width, int height, const std::wstring& text);
+  ~TFilenameEdit() override;
 
   std::string FileName() const;
   // Throws EComboEditError for a value whose program part is empty or holds < > " |.
@@ -17,7 +18,6 @@ class TFilenameEdit : public TCustomEdit {
   void Browse();
 
   void ApplyLayout() override;
-  void HandleCommand(WORD code) override;
 
  protected:
   bool EditMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;

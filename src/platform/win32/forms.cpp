@@ -127,6 +127,15 @@ TControl::TControl(TForm& owner, int left, int top, int width, int height) : own
   owner.Register(*this);
 }
 
+TControl::~TControl() {
+  owner_.Unregister(*this);
+  if (::IsWindow(handle_)) {
+    // No notification of the dying window may reach this object any more.
+    ::SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
+    ::DestroyWindow(handle_);
+  }
+}
+
 void TControl::SetDesignBounds(int left, int top, int width, int height) {
   bounds_ = {left, top, left + width, top + height};
 }
@@ -176,7 +185,13 @@ TForm::TForm(const std::wstring& window_class, const std::wstring& caption, int 
   }
 }
 
-TForm::~TForm() = default;
+TForm::~TForm() {
+  if (window_) ::SetWindowLongPtrW(window_.get(), GWLP_USERDATA, 0);
+}
+
+bool TForm::IsMainForm() const {
+  return g_application && window_ && g_application->main_form_ == window_.get();
+}
 
 int TForm::Scale(int pixels96) const { return ::MulDiv(pixels96, static_cast<int>(dpi_), 96); }
 
@@ -271,7 +286,8 @@ LRESULT TForm::HandleMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       Close();
       return 0;
     case WM_DESTROY:
-      ::PostQuitMessage(0);
+      // The application ends with its main form.
+      if (IsMainForm()) ::PostQuitMessage(0);
       return 0;
     case WM_QUERYENDSESSION:
       return TRUE;
@@ -341,13 +357,7 @@ TCustomEdit::~TCustomEdit() {
   if (::IsWindow(handle_)) ::RemoveWindowSubclass(handle_, &TCustomEdit::SubclassProc, 1);
 }
 
-std::string TCustomEdit::Text() const {
-  const int length = ::GetWindowTextLengthW(handle_);
-  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-  const int n = ::GetWindowTextW(handle_, text.data(), length + 1);
-  text.resize(static_cast<size_t>(n));
-  return Narrow(text);
-}
+std::string TCustomEdit::Text() const { return Narrow(WindowText(handle_)); }
 
 void TCustomEdit::SetText(const std::string& text) {
   if (text == Text()) return;

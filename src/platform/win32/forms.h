@@ -48,6 +48,7 @@ class TApplication {
   std::wstring title_;
   UINT taskbar_created_ = 0;
   HWND main_form_ = nullptr;
+  friend class TForm;
 };
 
 TApplication& Application();
@@ -55,7 +56,8 @@ TApplication& Application();
 // A child control of a form, placed by its 96-DPI design rectangle.
 class TControl {
  public:
-  virtual ~TControl() = default;
+  // Destroys the control's window, which it owns.
+  virtual ~TControl();
   TControl(const TControl&) = delete;
   TControl& operator=(const TControl&) = delete;
 
@@ -97,6 +99,8 @@ class TForm {
   // A 96-DPI length in pixels of the window's current DPI.
   int Scale(int pixels96) const;
   void Register(TControl& control) { controls_.push_back(&control); }
+  void Unregister(TControl& control) { std::erase(controls_, &control); }
+  bool IsMainForm() const;
 
   // Runs the creation handler; an error in it is shown, and the rest of it skipped.
   void Create();

@@ -261,6 +261,17 @@ TEST_F(Program, CloseSavesBothKeysInTheLocalesForm) {
   EXPECT_TRUE(testing::FindTargetWindow()) << "the studio keeps running";
 }
 
+TEST_F(Program, SettingsBesideAnExecutableWithoutExtensionInADottedFolder) {
+  const fs::path folder = scratch_.path() / L"v1.2";
+  fs::create_directories(folder);
+  exe_ = folder / L"RestartOrvanth";
+  fs::copy_file(testing::BinDir() / L"RestartOrvanth.exe", exe_);
+  Start();
+  ASSERT_TRUE(Closes(Window()));
+  EXPECT_NE(testing::ReadFileUtf8(folder / L"RestartOrvanth.ini").find("[Setting]"), std::string::npos);
+  EXPECT_FALSE(fs::exists(scratch_.path() / L"v1.ini"));
+}
+
 TEST_F(Program, UnwritableSettingsKeepTheWindowOpenUntilASaveWorks) {
   WriteSettings(studio_path_, TimeText(EncodeTimeOfDay(6, 30, 0, 0)));
   const std::string before = Settings();

@@ -1,7 +1,6 @@
 // The file-name field as a real control: its browse dialog and its file name.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <thread>
 
 #include "platform/exceptions.h"
@@ -31,9 +30,14 @@ class DialogAnswer {
   DialogAnswer(std::wstring file_to_type, int button) : file_(std::move(file_to_type)), button_(button) {
     thread_ = std::thread([this] { Run(); });
   }
-  ~DialogAnswer() { thread_.join(); }
+  ~DialogAnswer() { Wait(); }
+  // Waits until the dialog was answered, or was not found in time.
+  void Wait() {
+    if (thread_.joinable()) thread_.join();
+  }
+  // Read these after Wait().
   std::wstring proposed_name;
-  std::atomic<bool> seen{false};
+  bool seen = false;
 
  private:
   void Run() {
@@ -44,13 +48,13 @@ class DialogAnswer {
     }
     if (!dialog) return;
     ::Sleep(300);
-    seen = true;
     HWND name_box = ::GetDlgItem(dialog, kFileNameBox);
     wchar_t text[1024] = {};
     ::GetWindowTextW(name_box, text, 1024);
     proposed_name = text;
     if (!file_.empty()) ::SetWindowTextW(name_box, file_.c_str());
     ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(button_, BN_CLICKED), 0);
+    seen = true;
   }
 
   std::wstring file_;
@@ -98,17 +102,27 @@ TEST_F(FilenameEditControl, AltDownBrowsesAndCancelChangesNothing) {
   const std::string before = field.Text();
   {
     DialogAnswer answer(L"", IDCANCEL);
-    AltDown();
-    testing::WaitUntil([&] { return answer.seen.load(); }, 20s);
-    testing::Pump(300ms);
+    AltDown();  // returns once the dialog's modal loop has ended
+    answer.Wait();
     EXPECT_TRUE(answer.seen) << "no dialog titled Browse";
-    // The join below waits for the answer; the modal loop has ended by then.
-    testing::Pump(300ms);
     EXPECT_EQ(answer.proposed_name, L"Studio.exe");
   }
   EXPECT_EQ(field.Text(), before);
   EXPECT_EQ(::GetFocus(), field.Handle());
   EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(FilenameEditControl, TheBrowseButtonOpensTheDialog) {
+  const HWND button = ::FindWindowExW(field.Handle(), nullptr, L"Button", nullptr);
+  ASSERT_TRUE(button);
+  {
+    DialogAnswer answer(L"", IDCANCEL);
+    ::PostMessageW(button, BM_CLICK, 0, 0);
+    testing::Pump(200ms);  // the click opens the dialog, whose loop runs until it is answered
+    answer.Wait();
+    EXPECT_TRUE(answer.seen) << "no dialog titled Browse";
+  }
+  EXPECT_EQ(field.Text(), "FE");
 }
 
 TEST_F(FilenameEditControl, ChosenPathIsQuotedWhenItHoldsASpace) {
@@ -117,6 +131,7 @@ TEST_F(FilenameEditControl, ChosenPathIsQuotedWhenItHoldsASpace) {
   {
     DialogAnswer answer(chosen.wstring(), IDOK);
     field.Browse();
+    answer.Wait();
     EXPECT_TRUE(answer.seen);
   }
   EXPECT_EQ(field.Text(), "\"" + Narrow(chosen.wstring()) + "\"");

@@ -78,6 +78,7 @@ TApplication::TApplication() {
 }
 
 TApplication::~TApplication() {
+  if (window_) ::SetWindowLongPtrW(window_.get(), GWLP_USERDATA, 0);
   SetExceptionHandler(nullptr);
   g_application = nullptr;
 }

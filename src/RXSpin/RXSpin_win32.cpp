@@ -170,7 +170,7 @@ TRxSpinEdit::TRxSpinEdit(win32::TForm& owner, int left, int top, int width, int 
 
 TRxSpinEdit::~TRxSpinEdit() { logic_.BeginDestroy(); }
 
-HWND TRxSpinEdit::ButtonHandle() const { return diagonal_ ? diagonal_->Handle() : up_down_; }
+HWND TRxSpinEdit::ButtonHandle() const { return diagonal_ ? diagonal_->Handle() : up_down_.get(); }
 
 void TRxSpinEdit::SetButtonKind(TSpinButtonKind kind) {
   if (kind == button_kind_) return;
@@ -188,20 +188,17 @@ void TRxSpinEdit::PressFromButton() {
 
 void TRxSpinEdit::MakeButtons() {
   diagonal_.reset();
-  if (up_down_) {
-    ::DestroyWindow(up_down_);
-    up_down_ = nullptr;
-  }
+  up_down_.reset();
   if (button_kind_ == bkDiagonal) {
     diagonal_ = std::make_unique<TRxSpinButton>(handle_);
     diagonal_->OnPress = [this] { PressFromButton(); };
     diagonal_->OnTopClick = [this] { logic_.StepUp(); };
     diagonal_->OnBottomClick = [this] { logic_.StepDown(); };
   } else {
-    up_down_ = ::CreateWindowExW(0, UPDOWN_CLASSW, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, handle_, nullptr,
-                                 ::GetModuleHandleW(nullptr), nullptr);
-    ::SendMessageW(up_down_, UDM_SETRANGE32, 0, 100);
-    ::SendMessageW(up_down_, UDM_SETPOS32, 0, 50);
+    up_down_.reset(::CreateWindowExW(0, UPDOWN_CLASSW, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, handle_, nullptr,
+                                     ::GetModuleHandleW(nullptr), nullptr));
+    ::SendMessageW(up_down_.get(), UDM_SETRANGE32, 0, 100);
+    ::SendMessageW(up_down_.get(), UDM_SETPOS32, 0, 50);
   }
   ApplyLayout();
 }
@@ -273,11 +270,11 @@ bool TRxSpinEdit::EditMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
       return false;
     case WM_NOTIFY: {
       const auto* header = reinterpret_cast<const NMHDR*>(lp);
-      if (up_down_ && header->hwndFrom == up_down_ && header->code == UDN_DELTAPOS) {
+      if (up_down_ && header->hwndFrom == up_down_.get() && header->code == UDN_DELTAPOS) {
         const auto* change = reinterpret_cast<const NMUPDOWN*>(lp);
         PressFromButton();
-        if (change->iDelta > 0) logic_.StepUp();    // btNext
-        else if (change->iDelta < 0) logic_.StepDown();  // btPrev
+        if (change->iDelta > 0) logic_.StepUp();         // up: btNext
+        else if (change->iDelta < 0) logic_.StepDown();  // down: btPrev
         result = 1;  // the control's own position stays put
         return true;
       }

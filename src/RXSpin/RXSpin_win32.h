@@ -8,6 +8,7 @@
 
 #include "RXSpin/spin_editor.h"
 #include "platform/win32/forms.h"
+#include "platform/win32/handles.h"
 
 namespace orvanth {
 
@@ -72,7 +73,7 @@ class TRxSpinEdit : public win32::TCustomEdit {
   RxSpinEditLogic logic_;
   TSpinButtonKind button_kind_ = bkDiagonal;
   std::unique_ptr<TRxSpinButton> diagonal_;
-  HWND up_down_ = nullptr;
+  win32::UniqueWindow up_down_;
 };
 
 }  // namespace orvanth

@@ -129,26 +129,19 @@ double TextToTime(std::string_view text, const TimeFormat& format) {
   const auto hours = s.Number();
   if (!hours) Invalid(text);
   std::int64_t minutes = 0, seconds = 0, milliseconds = 0;
+  // A separator, then the number that it requires.
+  auto field_after = [&](std::string_view separator, std::int64_t& field) {
+    if (!s.Match(separator)) return false;
+    s.SkipSpaces();
+    const auto n = s.Number();
+    if (!n) Invalid(text);
+    field = *n;
+    s.SkipSpaces();
+    return true;
+  };
   s.SkipSpaces();
-  if (s.Match(format.time_separator)) {
-    s.SkipSpaces();
-    const auto m = s.Number();
-    if (!m) Invalid(text);
-    minutes = *m;
-    s.SkipSpaces();
-    if (s.Match(format.time_separator)) {
-      s.SkipSpaces();
-      const auto sec = s.Number();
-      if (!sec) Invalid(text);
-      seconds = *sec;
-      s.SkipSpaces();
-      if (s.Match(format.decimal_separator)) {
-        s.SkipSpaces();
-        const auto ms = s.Number();
-        if (!ms) Invalid(text);
-        milliseconds = *ms;
-      }
-    }
+  if (field_after(format.time_separator, minutes) && field_after(format.time_separator, seconds)) {
+    field_after(format.decimal_separator, milliseconds);
   }
   if (!marker_in_front) {
     s.SkipSpaces();

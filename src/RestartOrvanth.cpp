@@ -3,21 +3,32 @@
 #include <windows.h>
 
 #include "Unit1.h"
-#include "platform/win32/forms.h"
-#include "platform/win32/locale_win32.h"
+#include "platform/failure.h"
+#include "platform/win32/application.h"
+#include "platform/win32/locale.h"
+#include "platform/win32/text.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   using namespace orvanth;
-  win32::TApplication application;
-  // The time texts follow the locale: read now, and again when the user changes it.
-  win32::CurrentTimeFormat();
-  application.OnSettingsChange = [] { win32::ReloadTimeFormatFromUserDefault(); };
+  // Failures the watchdog goes on after are told to a debugger, if one listens.
+  SetFailureSink([](const std::string& text) { ::OutputDebugStringW(win32::Widen(text + "\n").c_str()); });
+  try {
+    win32::TApplication application;
+    // The time texts follow the locale: read now, and again when the user changes it.
+    win32::CurrentTimeFormat();
+    application.OnSettingsChange = [] { win32::ReloadTimeFormatFromUserDefault(); };
 
-  TForm1 form;
-  Form1 = &form;
-  form.Create();
-  const int code = application.Run(form);
-  // The target is left running; the timer stops with the window.
-  Form1 = nullptr;
-  return code;
+    TForm1 form(application);
+    Form1 = &form;
+    form.Create();
+    const int code = application.Run(form);
+    // The target is left running; the timer stops with the window.
+    Form1 = nullptr;
+    return code;
+  } catch (const std::exception& e) {
+    // Only a window the program cannot go without gets here: the system refused it.
+    Form1 = nullptr;
+    ::MessageBoxW(nullptr, win32::Widen(e.what()).c_str(), L"RestartOrvanth", MB_OK | MB_ICONSTOP);
+    return 1;
+  }
 }

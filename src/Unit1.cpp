@@ -1,11 +1,13 @@
 #include "Unit1.h"
 
+#include "platform/failure.h"
 #include "platform/filename_rules.h"
-#include "platform/win32/ini_file_win32.h"
-#include "platform/win32/locale_win32.h"
+#include "platform/win32/application.h"
+#include "platform/win32/ini_file.h"
+#include "platform/win32/locale.h"
 #include "platform/win32/text.h"
-#include "platform/win32/timer_win32.h"
-#include "restart/target_win32.h"
+#include "platform/win32/window_timer.h"
+#include "restart/win32/target_process.h"
 #include "settings/settings.h"
 #include "settings/settings_path.h"
 
@@ -42,7 +44,8 @@ std::string SettingsPath() { return SettingsPathFor(win32::Narrow(win32::ModuleP
 
 }  // namespace
 
-TForm1::TForm1() : TForm(L"TForm1", L"Перезапуск Orvanth по времени", 77, 162, 376, 120) {
+TForm1::TForm1(win32::TApplication& application)
+    : TForm(application, L"TForm1", L"Перезапуск Orvanth по времени", 77, 162, 376, 120) {
   // The controls in the order of the layout, which is also the tab order of
   // those that take the focus: Button1, FE, RS_Time.
   Label1 = std::make_unique<win32::TLabel>(*this, 4, 8, 16, 13, L"File");
@@ -74,7 +77,7 @@ void TForm1::FormCreate() {
 
 void TForm1::CloseOrvanth() { CloseOrvanthProcess(); }
 
-void TForm1::StartOrvanth() { LaunchOrvanth(win32::Application().Handle(), FE->FileName()); }
+void TForm1::StartOrvanth() { LaunchOrvanth(Application().Handle(), FE->FileName()); }
 
 void TForm1::Timer1Timer() { RunWatchdogTick(NextRestart, *this, clock_); }
 
@@ -103,7 +106,8 @@ void TForm1::DoSessionEnd() {
   // hold the session up.
   try {
     SaveSettings();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    ReportFailure(std::string("Settings not saved at the end of the session: ") + e.what());
   }
 }
 

@@ -4,19 +4,20 @@
 
 #include <memory>
 
-#include "RXSpin/RXSpin_win32.h"
+#include "RXSpin/win32/RXSpin.h"
 #include "platform/timer.h"
 #include "platform/win32/filename_edit.h"
-#include "platform/win32/forms.h"
-#include "restart/clock_win32.h"
+#include "platform/win32/form.h"
+#include "platform/win32/std_controls.h"
 #include "restart/moment.h"
 #include "restart/scheduler.h"
+#include "restart/win32/clock.h"
 
 namespace orvanth {
 
 class TForm1 : public win32::TForm, private WatchdogHost {
  public:
-  TForm1();
+  explicit TForm1(win32::TApplication& application);
   ~TForm1() override;
 
   std::unique_ptr<win32::TButton> Button1;

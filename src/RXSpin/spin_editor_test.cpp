@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "restart/moment.h"
+#include "platform/time_of_day.h"
 
 namespace orvanth {
 namespace {
+
+double EncodeTimeOfDay(int h, int m, int s, int ms) { return TimeOfDay{h, m, s, ms}.DayFraction(); }
 
 // An edit control as the editor sees it: a real text change raises one change
 // notification, and events are logged in the order they happen.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/time_of_day.h"
 namespace orvanth {
 namespace {
 
@@ -85,7 +86,7 @@ double ParseTimeText(std::string_view text, TTimeEcho echo, double min_value, do
   if (minutes > 59) minutes = 59;
   if (seconds > 59) seconds = 59;
   if (milliseconds > 999) milliseconds = 999;
-  double result = (hours * 3600000.0 + minutes * 60000.0 + seconds * 1000.0 + milliseconds) / 86400000.0;
+  double result = TimeOfDay{hours, minutes, seconds, milliseconds}.DayFraction();
   if (result < min_value) result = min_value;
   if (result > max_value) result = max_value;
   return result;
@@ -94,13 +95,9 @@ double ParseTimeText(std::string_view text, TTimeEcho echo, double min_value, do
 std::string FormatTimeText(double x, TTimeEcho echo, double min_value, double max_value) {
   if (x > max_value || x >= 1.0 || std::isnan(x)) x = max_value;
   if (x < min_value) x = min_value;
-  const double scaled = std::nearbyint(x * 86400000.0);
-  long long ms = std::isfinite(scaled) ? static_cast<long long>(std::fmod(scaled, 86400000.0)) : 0;
-  if (ms < 0) ms = -ms;
-  const int hours = static_cast<int>(ms / 3600000);
-  const int minutes = static_cast<int>(ms / 60000 % 60);
-  const int seconds = static_cast<int>(ms / 1000 % 60);
-  const int millis = static_cast<int>(ms % 1000);
+  // A value below midnight (a negative MinValue lets one through) shows its magnitude.
+  const TimeOfDay t = SplitDayFraction(x, NegativeTime::kMagnitude);
+  const int hours = t.hours, minutes = t.minutes, seconds = t.seconds, millis = t.milliseconds;
   char buffer[48];
   switch (echo) {
     case vtHourMin:

@@ -4,13 +4,14 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 
-#include "restart/moment.h"
+#include "platform/time_of_day_cases.h"
 
 namespace orvanth {
 namespace {
 
-double T(int h, int m, int s, int ms = 0) { return EncodeTimeOfDay(h, m, s, ms); }
+double T(int h, int m, int s, int ms = 0) { return TimeOfDay{h, m, s, ms}.DayFraction(); }
 
 TEST(ReadLeadingNumber, StopsAndLimits) {
   const struct {
@@ -160,12 +161,34 @@ TEST(FormatTimeText, ReadsBackInEveryLayout) {
   }
 }
 
-TEST(UnitsPerDayFor, OneDisplayUnitPerStep) {
-  EXPECT_EQ(UnitsPerDayFor(vtHourMin), 1440);
-  EXPECT_EQ(UnitsPerDayFor(vtHourMinSec), 86400);
-  EXPECT_EQ(UnitsPerDayFor(vtHourMinSecMSec), 86400000);
-  EXPECT_EQ(UnitsPerDayFor(vtMinSec), 86400);
-  EXPECT_EQ(UnitsPerDayFor(vtMinSecMSec), 86400000);
+TEST(UnitsPerDayFor, OneUnitIsTheLayoutsSmallestField) {
+  // A step of one unit moves the time by one minute, second or millisecond.
+  const double start = T(12, 34, 56, 789);
+  const struct {
+    TTimeEcho echo;
+    const char* one_unit_later;
+  } cases[] = {
+      {vtHourMin, "12:35:56.789"},        {vtHourMinSec, "12:34:57.789"}, {vtHourMinSecMSec, "12:34:56.790"},
+      {vtMinSec, "12:34:57.789"},         {vtMinSecMSec, "12:34:56.790"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.echo);
+    const double later = start + 1.0 / UnitsPerDayFor(c.echo);
+    EXPECT_EQ(FormatTimeText(later, vtHourMinSecMSec, 0.0, 1.0), c.one_unit_later);
+  }
+}
+
+TEST(FormatTimeText, ShowsTheTimeOfDayOfTheSharedTable) {
+  // Values below midnight show their magnitude; the bounds here let every value
+  // of the table below one day through unchanged.
+  for (const auto& c : time_of_day_cases::kCases) {
+    if (!(c.value < 1.0 && c.value >= -2.0)) continue;
+    SCOPED_TRACE(c.name);
+    const TimeOfDay& t = c.magnitude;
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%02d:%02d:%02d.%03d", t.hours, t.minutes, t.seconds, t.milliseconds);
+    EXPECT_EQ(FormatTimeText(c.value, vtHourMinSecMSec, -2.0, 1.0), expected);
+  }
 }
 
 TEST(ClampToRange, EqualBoundsLeaveTheValue) {

@@ -30,6 +30,14 @@ class EComboEditError : public Exception {
   using Exception::Exception;
 };
 
+// The system refused a call that the program cannot go without, such as
+// registering a window class or creating a window. The message names the call
+// and carries the system's own text.
+class EOSError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
 // The system refused a resource such as a window timer.
 class EOutOfResources : public Exception {
  public:

@@ -1,10 +1,10 @@
 #include "platform/time_text.h"
 
-#include <cmath>
 #include <cstdint>
 #include <optional>
 
 #include "platform/exceptions.h"
+#include "platform/time_of_day.h"
 
 namespace orvanth {
 namespace {
@@ -96,13 +96,8 @@ Marker ScanMarker(Scanner& s, const TimeFormat& f) {
 }  // namespace
 
 std::string TimeToText(double value, const TimeFormat& format) {
-  constexpr std::int64_t kDay = 86400000;
-  const double scaled = std::nearbyint(value * static_cast<double>(kDay));
-  std::int64_t ms = std::isfinite(scaled) ? static_cast<std::int64_t>(std::fmod(scaled, static_cast<double>(kDay))) : 0;
-  if (ms < 0) ms += kDay;
-  const int hours = static_cast<int>(ms / 3600000);
-  const int minutes = static_cast<int>(ms / 60000 % 60);
-  const int seconds = static_cast<int>(ms / 1000 % 60);
+  const TimeOfDay t = SplitDayFraction(value, NegativeTime::kWrapsBack);
+  const int hours = t.hours;
 
   int shown_hours = hours;
   std::string marker;
@@ -113,8 +108,8 @@ std::string TimeToText(double value, const TimeFormat& format) {
   std::string text;
   if (!format.clock_24h && format.marker_first) text += marker + " ";
   text += Digits(shown_hours, format.hours_leading_zero);
-  text += format.time_separator + Digits(minutes, true);
-  text += format.time_separator + Digits(seconds, true);
+  text += format.time_separator + Digits(t.minutes, true);
+  text += format.time_separator + Digits(t.seconds, true);
   if (!format.clock_24h && !format.marker_first) text += " " + marker;
   return text;
 }
@@ -157,7 +152,10 @@ double TextToTime(std::string_view text, const TimeFormat& format) {
     if (marker == Marker::kPm) h += 12;
   }
   if (h > 23 || minutes > 59 || seconds > 59 || milliseconds > 999) Invalid(text);
-  return static_cast<double>(h * 3600000 + minutes * 60000 + seconds * 1000 + milliseconds) / 86400000.0;
+  // Every field is in its clock range by now.
+  return TimeOfDay{static_cast<int>(h), static_cast<int>(minutes), static_cast<int>(seconds),
+                   static_cast<int>(milliseconds)}
+      .DayFraction();
 }
 
 }  // namespace orvanth

@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "platform/exceptions.h"
-#include "restart/moment.h"
+#include "platform/time_of_day_cases.h"
 
 namespace orvanth {
 namespace {
@@ -40,7 +41,7 @@ TimeFormat DotSeparator() {
   return f;
 }
 
-double T(int h, int m, int s, int ms = 0) { return EncodeTimeOfDay(h, m, s, ms); }
+double T(int h, int m, int s, int ms = 0) { return TimeOfDay{h, m, s, ms}.DayFraction(); }
 
 TEST(TimeToText, FollowsTheLocale) {
   const struct {
@@ -67,6 +68,17 @@ TEST(TimeToText, FollowsTheLocale) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(TimeToText(c.value, c.format), c.text);
+  }
+}
+
+TEST(TimeToText, ShowsTheTimeOfDayOfTheSharedTable) {
+  // The clock's reading: a value below midnight counts back from it.
+  for (const auto& c : time_of_day_cases::kCases) {
+    SCOPED_TRACE(c.name);
+    const TimeOfDay& t = c.wraps_back;
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%02d:%02d:%02d", t.hours, t.minutes, t.seconds);
+    EXPECT_EQ(TimeToText(c.value, H24Zero()), expected);
   }
 }
 

@@ -2,20 +2,20 @@
 // Automation date). The whole part is the date, the fraction the time of day.
 #pragma once
 
-#include <cstdint>
+#include "platform/time_of_day.h"
 
 namespace orvanth {
 
 using Moment = double;
-
-inline constexpr double kMillisecondsPerDay = 86400000.0;
 
 // Days since 1899-12-30 for a proleptic Gregorian date, e.g. EncodeDate(1899, 12, 30) == 0,
 // EncodeDate(2026, 12, 15) == 46371.
 Moment EncodeDate(int year, int month, int day);
 
 // The fraction of a day for a time of day: (h*3600000 + m*60000 + s*1000 + ms) / 86400000.
-Moment EncodeTimeOfDay(int hours, int minutes, int seconds, int milliseconds);
+inline Moment EncodeTimeOfDay(int hours, int minutes, int seconds, int milliseconds) {
+  return TimeOfDay{hours, minutes, seconds, milliseconds}.DayFraction();
+}
 
 // The local wall clock. Now() carries milliseconds; Today() is the current date at
 // 00:00 and is read from the clock on its own.

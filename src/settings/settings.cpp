@@ -1,7 +1,7 @@
 #include "settings/settings.h"
 
 #include "platform/exceptions.h"
-#include "restart/target_path.h"
+#include "restart/target.h"
 
 namespace orvanth {
 

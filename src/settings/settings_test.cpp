@@ -8,7 +8,8 @@
 
 #include "platform/exceptions.h"
 #include "restart/moment.h"
-#include "restart/target_path.h"
+#include "restart/target.h"
+#include "settings/settings_fakes.h"
 
 namespace orvanth {
 namespace {
@@ -31,24 +32,6 @@ class FakeIni : public TCustomIniFile {
     if (refuse_key == k) throw EIniFileException("Unable to write to " + FileName());
     values[s + "/" + k] = v;
   }
-};
-
-class FakeFileField : public FileNameField {
- public:
-  std::string text = "FE";
-  std::string FileName() override { return text; }
-  void SetFileName(const std::string& name) override {
-    if (name.find('|') != std::string::npos) throw EComboEditError("Invalid file name - " + name);
-    text = name;
-  }
-  void KeepRefusedFileName(const std::string& name) override { text = name; }
-};
-
-class FakeTimeField : public TimeValueField {
- public:
-  double value = 0.0;
-  double Value() override { return value; }
-  void SetValue(double v) override { value = v; }
 };
 
 struct Fields {

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "platform/time_text.h"
-#include "platform/win32/locale_win32.h"
+#include "platform/win32/locale.h"
 #include "platform/win32/text.h"
 #include "restart/moment.h"
 #include "test_support.h"

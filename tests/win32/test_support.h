@@ -10,9 +10,27 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/errors.h"
 #include "platform/win32/handles.h"
 
 namespace orvanth::testing {
+
+// Collects the errors that event handlers raise instead of showing them in a
+// box. The handler that was there before is back when the object goes, even
+// when the test fails.
+class CapturedErrors {
+ public:
+  CapturedErrors() {
+    previous_ = win32::SetExceptionHandler([this](const std::exception& e) { messages.push_back(e.what()); });
+  }
+  ~CapturedErrors() { win32::SetExceptionHandler(std::move(previous_)); }
+  CapturedErrors(const CapturedErrors&) = delete;
+  CapturedErrors& operator=(const CapturedErrors&) = delete;
+  std::vector<std::string> messages;
+
+ private:
+  win32::ExceptionHandler previous_;
+};
 
 // The folder of the running test program; the stand-in and the program sit beside it.
 std::filesystem::path BinDir();

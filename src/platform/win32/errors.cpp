@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <utility>
+
 #include "platform/win32/text.h"
 
 namespace orvanth::win32 {
@@ -12,7 +14,7 @@ ExceptionHandler& Handler() {
 }
 }  // namespace
 
-void SetExceptionHandler(ExceptionHandler handler) { Handler() = std::move(handler); }
+ExceptionHandler SetExceptionHandler(ExceptionHandler handler) { return std::exchange(Handler(), std::move(handler)); }
 
 void HandleException(const std::exception& error) {
   if (Handler()) {

@@ -10,8 +10,9 @@ namespace orvanth::win32 {
 
 using ExceptionHandler = std::function<void(const std::exception&)>;
 
-// The application installs its error box here; until then a plain message box serves.
-void SetExceptionHandler(ExceptionHandler handler);
+// The application installs its error box here; until then a plain message box
+// serves. Returns the handler that was there before.
+ExceptionHandler SetExceptionHandler(ExceptionHandler handler);
 void HandleException(const std::exception& error);
 
 // Runs `f`, turning any exception into HandleException. For use at dispatch points.

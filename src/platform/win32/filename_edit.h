@@ -1,15 +1,16 @@
+// A one-line edit for a program's path, with a browse button at its right end.
 #pragma once
 
-#include "platform/win32/forms.h"
+#include <string>
+
+#include "platform/win32/edit.h"
 
 namespace orvanth::win32 {
 
-// A one-line edit for a program's path, with a browse button at its right end.
 // FileName is the plain path that the text names (see filename_rules.h).
 class TFilenameEdit : public TCustomEdit {
  public:
   TFilenameEdit(TForm& owner, int left, int top, int width, int height, const std::wstring& text);
-  ~TFilenameEdit() override;
 
   std::string FileName() const;
   // Throws EComboEditError for a value whose program part is empty or holds < > " |.
@@ -20,10 +21,10 @@ class TFilenameEdit : public TCustomEdit {
   void ApplyLayout() override;
 
  protected:
-  bool EditMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+  bool ControlMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
  private:
-  HWND button_ = nullptr;  // a child of the edit control, destroyed with it
+  OwnedWindow button_;  // a child of the edit control
 };
 
 }  // namespace orvanth::win32

@@ -1,4 +1,4 @@
-// Move-only owners for Win32 handles: each closes its handle exactly once.
+// Owners for Win32 handles: each releases its handle exactly once, on every path.
 #pragma once
 
 #include <windows.h>
@@ -33,15 +33,61 @@ class Unique {
   T value_ = Invalid;
 };
 
+// Closing a handle fails only for a handle that is no longer valid, which an
+// owner never holds; there is nothing to do about it in a destructor anyway.
 inline void CloseKernelHandle(HANDLE h) { ::CloseHandle(h); }
-inline void DestroyWindowHandle(HWND h) { ::DestroyWindow(h); }
 inline void DeleteGdiObject(HGDIOBJ h) { ::DeleteObject(h); }
-inline void DestroyIconHandle(HICON h) { ::DestroyIcon(h); }
 
 using UniqueHandle = Unique<HANDLE, CloseKernelHandle>;
-using UniqueWindow = Unique<HWND, DestroyWindowHandle>;
 using UniqueFont = Unique<HFONT, DeleteGdiObject>;
-using UniqueBrush = Unique<HBRUSH, DeleteGdiObject>;
-using UniqueIcon = Unique<HICON, DestroyIconHandle>;
+using UniquePen = Unique<HPEN, DeleteGdiObject>;
+
+// A window's device context from GetDC, released with ReleaseDC.
+class WindowDC {
+ public:
+  explicit WindowDC(HWND window) : window_(window), dc_(::GetDC(window)) {}
+  ~WindowDC() {
+    if (dc_) ::ReleaseDC(window_, dc_);
+  }
+  WindowDC(const WindowDC&) = delete;
+  WindowDC& operator=(const WindowDC&) = delete;
+  HDC get() const { return dc_; }
+  explicit operator bool() const { return dc_ != nullptr; }
+
+ private:
+  HWND window_;
+  HDC dc_;
+};
+
+// BeginPaint and EndPaint around a WM_PAINT.
+class PaintDC {
+ public:
+  explicit PaintDC(HWND window) : window_(window), dc_(::BeginPaint(window, &paint_)) {}
+  ~PaintDC() { ::EndPaint(window_, &paint_); }
+  PaintDC(const PaintDC&) = delete;
+  PaintDC& operator=(const PaintDC&) = delete;
+  HDC get() const { return dc_; }
+
+ private:
+  HWND window_;
+  PAINTSTRUCT paint_{};
+  HDC dc_;
+};
+
+// An object selected into a device context for a scope; the one it replaced
+// goes back in at the end.
+class SelectedObject {
+ public:
+  SelectedObject(HDC dc, HGDIOBJ object) : dc_(dc), old_(::SelectObject(dc, object)) {}
+  ~SelectedObject() {
+    if (old_ && old_ != HGDI_ERROR) ::SelectObject(dc_, old_);
+  }
+  SelectedObject(const SelectedObject&) = delete;
+  SelectedObject& operator=(const SelectedObject&) = delete;
+
+ private:
+  HDC dc_;
+  HGDIOBJ old_;
+};
 
 }  // namespace orvanth::win32

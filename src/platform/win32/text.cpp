@@ -4,6 +4,8 @@
 
 namespace orvanth::win32 {
 
+// The conversions fail only for lengths beyond int, which no text of the
+// program reaches; invalid sequences become U+FFFD rather than failing.
 std::wstring Widen(std::string_view utf8) {
   if (utf8.empty()) return {};
   const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
@@ -22,6 +24,14 @@ std::string Narrow(std::wstring_view wide) {
   return utf8;
 }
 
+std::wstring WindowText(HWND window) {
+  const int length = ::GetWindowTextLengthW(window);
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  const int n = ::GetWindowTextW(window, text.data(), length + 1);
+  text.resize(static_cast<size_t>(n > 0 ? n : 0));
+  return text;
+}
+
 std::string ErrorText(DWORD code) {
   wchar_t* buffer = nullptr;
   const DWORD n = ::FormatMessageW(
@@ -34,7 +44,8 @@ std::string ErrorText(DWORD code) {
 }
 
 std::wstring ModulePath() {
-  // Long paths are allowed: grow the buffer until the whole path fits.
+  // Long paths are allowed: grow the buffer until the whole path fits. The call
+  // cannot fail for the program's own module.
   std::vector<wchar_t> buffer(MAX_PATH);
   for (;;) {
     const DWORD n = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));

@@ -12,6 +12,8 @@ std::wstring Widen(std::string_view utf8);
 std::string Narrow(std::wstring_view wide);
 // The system's text for an error code, e.g. "Access is denied." for 5.
 std::string ErrorText(DWORD code);
+// A window's whole text.
+std::wstring WindowText(HWND window);
 // The full path of the running executable.
 std::wstring ModulePath();
 

@@ -1,0 +1,51 @@
+// The application object: its hidden window, its error box and the message loop.
+#pragma once
+
+#include <windows.h>
+
+#include <exception>
+#include <functional>
+#include <string>
+
+#include "platform/win32/window_class.h"
+
+namespace orvanth::win32 {
+
+class TForm;
+
+class TApplication {
+ public:
+  // Throws EOSError when its window cannot be made.
+  TApplication();
+  ~TApplication();
+  TApplication(const TApplication&) = delete;
+  TApplication& operator=(const TApplication&) = delete;
+
+  // The hidden top-level window: owner of the error boxes and of shell requests,
+  // and receiver of the settings-change broadcasts.
+  HWND Handle() const { return window_.get(); }
+  // The executable's file name without its extension.
+  const std::wstring& Title() const { return title_; }
+  // The error box: the message with a full stop by the rule, a stop icon and OK.
+  void ShowException(const std::exception& error);
+  // Called when the system broadcasts a change of its settings or a new taskbar.
+  std::function<void()> OnSettingsChange;
+  // Shows `main_form` and dispatches messages until it is destroyed.
+  int Run(TForm& main_form);
+  // The first form created is the main form: a close request to the application
+  // closes it, and the application ends with it.
+  void SetMainForm(HWND form) {
+    if (!main_form_) main_form_ = form;
+  }
+  bool IsMainForm(HWND form) const { return form && form == main_form_; }
+
+  LRESULT HandleMessage(HWND, UINT, WPARAM, LPARAM);
+
+ private:
+  BoundWindow<TApplication> window_;
+  std::wstring title_;
+  UINT taskbar_created_ = 0;
+  HWND main_form_ = nullptr;
+};
+
+}  // namespace orvanth::win32

@@ -1,0 +1,3 @@
+// Right: the program stands on every floor.
+#include "settings/settings.h"
+#include "RXSpin/win32/RXSpin.h"

@@ -19,7 +19,6 @@ ensure_packages() {
     "/usr/include/gtest/gtest.h:libgtest-dev"
     "/usr/include/gmock/gmock.h:libgmock-dev"
     "clang++:clang"
-    "/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a:libclang-rt-14-dev"
     "x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix"
     "x86_64-w64-mingw32-windres:binutils-mingw-w64-x86-64"
     "wine:wine"
@@ -31,6 +30,8 @@ ensure_packages() {
   )
   local -a missing=()
   local entry marker package
+  local sudo=""
+  [[ $(id -u) == 0 ]] || sudo=sudo
   for entry in "${want[@]}"; do
     marker=${entry%%:*}
     package=${entry#*:}
@@ -39,34 +40,55 @@ ensure_packages() {
     fi
     missing+=("$package")
   done
-  ((${#missing[@]})) || return 0
-  log "installing ${missing[*]}"
+  if ((${#missing[@]})); then
+    log "installing ${missing[*]}"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  fi
+  ensure_fuzzer_runtime
+}
+
+# libFuzzer's runtime comes in a package named for the installed clang's major
+# version; whether it is there is best told by linking a fuzz target.
+fuzzer_links() {
+  local dir
+  dir=$(mktemp -d)
+  printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }\n' >"$dir/f.cpp"
+  clang++ -fsanitize=fuzzer "$dir/f.cpp" -o "$dir/f" >/dev/null 2>&1
+  local rc=$?
+  rm -rf "$dir"
+  return $rc
+}
+
+ensure_fuzzer_runtime() {
+  fuzzer_links && return 0
+  local major
+  major=$(clang++ -dumpversion | cut -d. -f1)
+  log "installing libFuzzer for clang $major"
   local sudo=""
   [[ $(id -u) == 0 ]] || sudo=sudo
   $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "libclang-rt-$major-dev" >/dev/null
+  fuzzer_links || { echo "clang $major cannot link a libFuzzer target" >&2; return 1; }
 }
 
 XVFB_PID=""
-# Starts Xvfb on a free display number and exports DISPLAY.
+# Starts Xvfb on a display number that the server picks itself and reports
+# (-displayfd), and exports DISPLAY.
 start_virtual_display() {
-  local n
-  for n in $(seq 90 140); do
-    [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
-    Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-    XVFB_PID=$!
-    local i
-    for i in $(seq 1 50); do
-      [[ -e /tmp/.X11-unix/X$n ]] && break
-      sleep 0.1
-    done
-    if kill -0 "$XVFB_PID" 2>/dev/null; then
-      export DISPLAY=":$n"
-      return 0
-    fi
-  done
-  echo "no free X display number for Xvfb" >&2
-  return 1
+  local fifo n=""
+  fifo=$(mktemp -u)
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  XVFB_PID=$!
+  # The server writes the number once it accepts connections; it stops early on failure.
+  read -r -t 20 n <"$fifo" || true
+  rm -f "$fifo"
+  if [[ -z $n ]] || ! kill -0 "$XVFB_PID" 2>/dev/null; then
+    echo "Xvfb did not start" >&2
+    return 1
+  fi
+  export DISPLAY=":$n"
 }
 
 # Builds the Wine prefix on first use (about 10 s) and keeps a wineserver running
@@ -75,7 +97,11 @@ prepare_wine_prefix() {
   if [[ ! -f $WINEPREFIX/system.reg ]]; then
     log "creating the Wine prefix in $WINEPREFIX"
     mkdir -p "$WINEPREFIX"
-    wineboot -i >/dev/null 2>&1 || true
+    if ! wineboot -i >/dev/null 2>&1 || [[ ! -f $WINEPREFIX/system.reg ]]; then
+      echo "wineboot could not create the Wine prefix in $WINEPREFIX" >&2
+      rm -rf "$WINEPREFIX"
+      return 1
+    fi
     # A virtual desktop stands in for a window manager: without one, a closed
     # message box can stall its program for a moment.
     wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1

@@ -1,39 +1,40 @@
 #!/usr/bin/env bash
 # The whole test suite: the portable code natively under ASan and UBSan, the
 # fuzz targets for a bounded time, and the Windows build with its tests under
-# Wine. Installs what is missing first. Exits non-zero on any failure.
-set -euo pipefail
+# Wine. Installs what is missing first. Every suite runs even when an earlier
+# one fails; the exit status is non-zero when any of them failed.
+set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
-cd "$ROOT"
+cd "$ROOT" || exit 1
 
-ensure_packages
+ensure_packages || exit 1
+trap stop_wine_and_display EXIT
 
-summary_log=$(mktemp)
-trap 'stop_wine_and_display; rm -f "$summary_log"' EXIT
-
+declare -a results=()
 status=0
+# Builds and tests one preset; the verdict is ctest's exit status.
 run_suite() {
-  local preset=$1
+  local preset=$1 rc=0
   log "building $preset"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$(nproc)"
-  log "testing $preset"
-  local out rc=0
-  out=$(mktemp)
-  ctest --preset "$preset" 2>&1 | tee "$out" || rc=$?
-  grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$out" >>"$summary_log" || rc=1
-  rm -f "$out"
-  ((rc == 0)) || status=1
+  if cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" -j "$(nproc)"; then
+    log "testing $preset"
+    ctest --preset "$preset" || rc=$?
+  else
+    rc=1
+    log "the $preset build failed"
+  fi
+  if ((rc == 0)); then results+=("$preset: passed"); else results+=("$preset: FAILED"); status=1; fi
 }
 
 run_suite native
 run_suite fuzz
+if start_virtual_display && prepare_wine_prefix; then
+  run_suite windows
+else
+  results+=("windows: FAILED (no virtual display or Wine prefix)")
+  status=1
+fi
 
-start_virtual_display
-prepare_wine_prefix
-run_suite windows
-
-# One closing line over all three suites.
-awk '{ for (i = 1; i <= NF; i++) if ($i == "failed" && $(i+1) == "out") { failed += $(i-1); total += $(i+3) } }
-     END { printf "%d passed, %d failed\n", total - failed, failed }' "$summary_log"
+log "results"
+printf '  %s\n' "${results[@]}" >&2
 exit $status

@@ -7,6 +7,7 @@
 #include "platform/win32/application.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/filename_edit.h"
+#include "platform/win32/form.h"
 #include "platform/win32/text.h"
 #include "test_support.h"
 

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "RXSpin/win32/RXSpin.h"
+#include "platform/win32/form.h"
 #include "platform/win32/application.h"
 #include "platform/win32/errors.h"
 #include "restart/moment.h"

@@ -25,7 +25,10 @@ TControl::TControl(TForm& owner, int left, int top, int width, int height) : own
 TControl::~TControl() {
   owner_.Unregister(*this);
   // No message of the dying window may reach this object any more.
-  if (window_) ::RemoveWindowSubclass(window_.get(), &TControl::SubclassProc, kControlSubclass);
+  if (window_) {
+    ::SetWindowLongPtrW(window_.get(), GWLP_USERDATA, 0);
+    ::RemoveWindowSubclass(window_.get(), &TControl::SubclassProc, kControlSubclass);
+  }
   window_.reset();
 }
 
@@ -44,7 +47,10 @@ void TControl::CreateHandle(const wchar_t* window_class, const std::wstring& tex
   window_.reset(CreateWindowOrThrow(ex_style, window_class, text.c_str(), style | WS_CHILD | WS_VISIBLE, 0, 0, 0, 0,
                                     owner_.Handle(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(NextControlId())),
                                     nullptr));
-  // Cannot fail for a window of this thread.
+  // The system's control classes leave the user data to the program: it names the
+  // control, for the form's notifications. The subclass cannot fail for a window
+  // of this thread.
+  ::SetWindowLongPtrW(Handle(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   ::SetWindowSubclass(Handle(), &TControl::SubclassProc, kControlSubclass, reinterpret_cast<DWORD_PTR>(this));
   ApplyLayout();
 }
@@ -57,15 +63,14 @@ void TControl::ApplyLayout() {
 }
 
 TControl* TControl::FromHandle(HWND handle) {
-  DWORD_PTR control = 0;
-  if (!handle || !::GetWindowSubclass(handle, &TControl::SubclassProc, kControlSubclass, &control)) return nullptr;
-  return reinterpret_cast<TControl*>(control);
+  return handle ? reinterpret_cast<TControl*>(::GetWindowLongPtrW(handle, GWLP_USERDATA)) : nullptr;
 }
 
 LRESULT TControl::DefaultProc(UINT msg, WPARAM wp, LPARAM lp) { return ::DefSubclassProc(Handle(), msg, wp, lp); }
 
 LRESULT CALLBACK TControl::SubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR data) {
   if (msg == WM_NCDESTROY) {
+    ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
     ::RemoveWindowSubclass(hwnd, &TControl::SubclassProc, kControlSubclass);
     return ::DefSubclassProc(hwnd, msg, wp, lp);
   }

@@ -128,6 +128,7 @@ class TRxSpinEdit::Host : public SpinEditHost {
   void SetText(const std::string& text) override { edit_.TCustomEdit::SetText(text); }
   bool ReadOnly() override { return edit_.TCustomEdit::ReadOnly(); }
   void SetModified(bool modified) override { edit_.TCustomEdit::SetModified(modified); }
+  // A beep the system cannot sound is no loss: the refused key is dropped anyway.
   void Beep() override { ::MessageBeep(0); }
   void SendDialogKey(int key) override {
     ::SendMessageW(::GetParent(edit_.Handle()), win32::CM_DIALOGKEY, static_cast<WPARAM>(key), 0);

@@ -4,6 +4,7 @@
 
 namespace orvanth {
 
+// GetLocalTime cannot fail.
 Moment LocalClock::Now() {
   SYSTEMTIME t;
   ::GetLocalTime(&t);

@@ -97,7 +97,8 @@ prepare_wine_prefix() {
   if [[ ! -f $WINEPREFIX/system.reg ]]; then
     log "creating the Wine prefix in $WINEPREFIX"
     mkdir -p "$WINEPREFIX"
-    if ! wineboot -i >/dev/null 2>&1 || [[ ! -f $WINEPREFIX/system.reg ]]; then
+    # The registry files appear once the wineserver has written them, at its exit.
+    if ! wineboot -i >/dev/null 2>&1 || ! wineserver -w || [[ ! -f $WINEPREFIX/system.reg ]]; then
       echo "wineboot could not create the Wine prefix in $WINEPREFIX" >&2
       rm -rf "$WINEPREFIX"
       return 1

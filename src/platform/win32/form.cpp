@@ -5,17 +5,10 @@
 #include "platform/caption_layout.h"
 #include "platform/win32/application.h"
 #include "platform/win32/control.h"
+#include "platform/win32/dpi.h"
 #include "platform/win32/errors.h"
 
 namespace orvanth::win32 {
-namespace {
-
-UINT WindowDpi(HWND window) {
-  const UINT dpi = window ? ::GetDpiForWindow(window) : 0;
-  return dpi ? dpi : 96;
-}
-
-}  // namespace
 
 TForm::TForm(TApplication& application, const std::wstring& window_class, const std::wstring& caption, int left,
              int top, int width, int height)

@@ -1,0 +1,57 @@
+# Holds an executable to the functions that Windows 7 SP1 has:
+#   cmake -DEXE=<exe> -DOBJDUMP=<objdump> -DALLOWED=<list> -P check_imports.cmake
+# Every imported function must be on the list (dll!function), apart from those of
+# msvcrt.dll; no DLL of the universal C runtime may be imported. Prints each
+# import that fails and fails when there is one.
+foreach(var EXE OBJDUMP ALLOWED)
+  if(NOT ${var})
+    message(FATAL_ERROR "usage: cmake -DEXE=... -DOBJDUMP=... -DALLOWED=... -P check_imports.cmake")
+  endif()
+endforeach()
+
+execute_process(COMMAND "${OBJDUMP}" -p "${EXE}" OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${OBJDUMP} could not read ${EXE}")
+endif()
+
+file(STRINGS "${ALLOWED}" allowed REGEX "^[^#]")
+string(REPLACE ";" "\\;" dump "${dump}")
+string(REPLACE "\n" ";" lines "${dump}")
+set(dll "")
+set(imports "")
+set(problems "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "DLL Name: (.+)$")
+    string(TOLOWER "${CMAKE_MATCH_1}" dll)
+    if(dll MATCHES "^(api-ms-win-crt-|ucrtbase)")
+      list(APPEND problems "${dll}: the universal C runtime, which Windows 7 lacks")
+    endif()
+  elseif(dll AND line MATCHES "^\t[0-9a-f]+\t +[0-9]+ +([A-Za-z_][A-Za-z0-9_@]*)")
+    list(APPEND imports "${dll}!${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^ *$" OR line MATCHES "^The ")
+    # The end of one DLL's table; the Import Tables section ends with the next heading.
+    if(line MATCHES "^The " AND NOT line MATCHES "Import Tables")
+      set(dll "")
+    endif()
+  endif()
+endforeach()
+
+list(LENGTH imports count)
+if(count EQUAL 0)
+  message(FATAL_ERROR "no imports read from ${EXE}")
+endif()
+foreach(import IN LISTS imports)
+  if(import MATCHES "^msvcrt\\.dll!")
+    continue()
+  endif()
+  list(FIND allowed "${import}" at)
+  if(at EQUAL -1)
+    list(APPEND problems "${import} is not on the list of Windows 7 functions")
+  endif()
+endforeach()
+
+if(problems)
+  list(JOIN problems "\n  " text)
+  message(FATAL_ERROR "imports that Windows 7 SP1 may not have:\n  ${text}")
+endif()
+message(STATUS "${count} imports, all on Windows 7 SP1")

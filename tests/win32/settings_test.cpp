@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <optional>
+
 #include "platform/exceptions.h"
 #include "platform/win32/ini_file.h"
 #include "platform/win32/locale.h"
@@ -94,6 +97,64 @@ TEST_F(SettingsFile, UnwritableFileNamesTheFullPathAndStaysUnchanged) {
   }
   lock.reset();
   EXPECT_EQ(Text(), before);
+}
+
+// The file's text when it is UTF-16LE with a byte-order mark; nullopt otherwise.
+std::optional<std::string> Utf16Text(const fs::path& file) {
+  const std::string bytes = testing::ReadFileUtf8(file);
+  if (bytes.size() < 2 || bytes.size() % 2 || bytes.compare(0, 2, "\xFF\xFE") != 0) return std::nullopt;
+  std::wstring text(bytes.size() / 2 - 1, L'\0');
+  std::memcpy(text.data(), bytes.data() + 2, bytes.size() - 2);
+  return Narrow(text);
+}
+
+// Outside code page 1252 and 1251 alike.
+constexpr char kUnicodePath[] = "C:\\Ελληνικά\\工作室\\OrvanthStudio.exe";
+
+TEST_F(SettingsFile, AValueOutsideTheAnsiCodePageTurnsTheFileIntoUtf16KeepingEveryLine) {
+  const std::string before =
+      "; kept\r\n[Other]\r\nStudio=elsewhere\r\n[Setting]\r\nNote=keep me\r\nStudio=old\r\n"
+      "Time=1:00:00\r\n[Last]\r\nx=1\r\n";
+  testing::WriteFileUtf8(ini_path_, before);
+  file_.text = kUnicodePath;
+  time_.value = EncodeTimeOfDay(2, 0, 0, 0);
+  Save();
+  const auto text = Utf16Text(ini_path_);
+  ASSERT_TRUE(text) << "not UTF-16: " << Text();
+  EXPECT_EQ(*text, "; kept\r\n[Other]\r\nStudio=elsewhere\r\n[Setting]\r\nNote=keep me\r\nStudio=" +
+                       std::string(kUnicodePath) + "\r\nTime=2:00:00\r\n[Last]\r\nx=1\r\n");
+  file_.text.clear();
+  Load();
+  EXPECT_EQ(file_.text, kUnicodePath);
+  EXPECT_FALSE(fs::exists(ini_path_.wstring() + L".new"));
+  // Once UTF-16, the file stays so, whatever the next values are.
+  file_.text = "C:\\plain.exe";
+  Save();
+  EXPECT_NE(Utf16Text(ini_path_).value_or("not UTF-16").find("Studio=C:\\plain.exe\r\n"), std::string::npos);
+}
+
+TEST_F(SettingsFile, ANewFileIsUtf16OnlyWhenAValueNeedsIt) {
+  Save();
+  EXPECT_FALSE(Utf16Text(ini_path_)) << "every value fits: the file is ANSI";
+  fs::remove(ini_path_);
+  file_.text = kUnicodePath;
+  Save();
+  const auto text = Utf16Text(ini_path_);
+  ASSERT_TRUE(text);
+  EXPECT_NE(text->find(std::string("Studio=") + kUnicodePath + "\r\n"), std::string::npos) << *text;
+}
+
+TEST_F(SettingsFile, AConversionTheSystemRefusesLeavesTheFileWhole) {
+  const std::string before = "[Setting]\r\nStudio=old\r\nTime=1:00:00\r\n";
+  testing::WriteFileUtf8(ini_path_, before);
+  win32::UniqueHandle lock(::CreateFileW(ini_path_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_NE(lock.get(), INVALID_HANDLE_VALUE);
+  file_.text = kUnicodePath;
+  EXPECT_THROW(Save(), EIniFileException);
+  lock.reset();
+  EXPECT_EQ(Text(), before);
+  EXPECT_FALSE(fs::exists(ini_path_.wstring() + L".new"));
 }
 
 TEST_F(SettingsFile, LongValuesAreCutTo2047Characters) {

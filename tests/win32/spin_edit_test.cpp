@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 
 #include "RXSpin/win32/RXSpin.h"
@@ -51,15 +52,32 @@ class SpinEditControl : public ::testing::Test {
   }
   // Sends keyboard input the way the program's message loop delivers it.
   // TranslateMessage turns the key-down into a character where the key has one.
-  void Key(UINT vk) {
+  // Shift and Ctrl are down in the thread's key state; with Alt down the system
+  // sends the key as a system key, with the context bit set.
+  void Key(UINT vk, UINT modifier = 0) {
     ::SetFocus(Edit());
-    ::PostMessageW(Edit(), WM_KEYDOWN, vk, 1);
-    ::PostMessageW(Edit(), WM_KEYUP, vk, 0xC0000001);
+    BYTE keys[256] = {};
+    ::GetKeyboardState(keys);
+    if (modifier == VK_SHIFT || modifier == VK_CONTROL) {
+      keys[modifier] = 0x80;
+      ::SetKeyboardState(keys);
+    }
+    if (modifier == VK_MENU) {
+      ::PostMessageW(Edit(), WM_SYSKEYDOWN, vk, 1 | (1 << 29));
+      ::PostMessageW(Edit(), WM_SYSKEYUP, vk, 0xC0000001 | (1 << 29));
+    } else {
+      ::PostMessageW(Edit(), WM_KEYDOWN, vk, 1);
+      ::PostMessageW(Edit(), WM_KEYUP, vk, 0xC0000001);
+    }
     MSG msg;
     while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       if (::IsDialogMessageW(form.Handle(), &msg)) continue;
       ::TranslateMessage(&msg);
       ::DispatchMessageW(&msg);
+    }
+    if (modifier == VK_SHIFT || modifier == VK_CONTROL) {
+      keys[modifier] = 0;
+      ::SetKeyboardState(keys);
     }
   }
   void Type(wchar_t c) { ::SendMessageW(Edit(), WM_CHAR, c, 1); }
@@ -92,18 +110,72 @@ TEST_F(SpinEditControl, TypedCharactersAreFiltered) {
 }
 
 TEST_F(SpinEditControl, ArrowKeysStepWhateverTheModifiers) {
-  SetText("12:00:00");
-  Key(VK_UP);
-  EXPECT_EQ(Text(), "12:15:00");
-  EXPECT_EQ(changes, 1);
-  EXPECT_EQ(top_clicks, 1);
-  Key(VK_DOWN);
-  Key(VK_DOWN);
-  EXPECT_EQ(Text(), "11:45:00");
-  EXPECT_EQ(bottom_clicks, 2);
-  field->Logic().SetArrowKeys(false);
-  Key(VK_UP);
-  EXPECT_EQ(Text(), "11:45:00");
+  const struct {
+    const char* name;
+    UINT modifier;
+  } cases[] = {{"none", 0}, {"Shift", VK_SHIFT}, {"Ctrl", VK_CONTROL}, {"Alt", VK_MENU}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    field->Logic().SetArrowKeys(true);
+    SetText("12:00:00");
+    top_clicks = bottom_clicks = 0;
+    Key(VK_UP, c.modifier);
+    EXPECT_EQ(Text(), "12:15:00");
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(top_clicks, 1);
+    Key(VK_DOWN, c.modifier);
+    Key(VK_DOWN, c.modifier);
+    EXPECT_EQ(Text(), "11:45:00");
+    EXPECT_EQ(bottom_clicks, 2);
+    field->Logic().SetArrowKeys(false);
+    Key(VK_UP, c.modifier);
+    EXPECT_EQ(Text(), "11:45:00");
+  }
+  EXPECT_TRUE(errors.empty());
+}
+
+// The clipboard holds `text`; false when the system refused.
+bool SetClipboardText(const std::wstring& text) {
+  if (!::OpenClipboard(nullptr)) return false;
+  ::EmptyClipboard();
+  const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+  HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, bytes);
+  bool done = false;
+  if (memory) {
+    std::memcpy(::GlobalLock(memory), text.c_str(), bytes);
+    ::GlobalUnlock(memory);
+    done = ::SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+    if (!done) ::GlobalFree(memory);
+  }
+  ::CloseClipboard();
+  return done;
+}
+
+TEST_F(SpinEditControl, CutAndPasteOnlyWhileTheTextCanBeEditedAndPastesUnfiltered) {
+  const struct {
+    const char* name;
+    bool read_only;
+    bool editor_enabled;
+    bool edits;
+  } cases[] = {
+      {"editable", false, true, true},
+      {"read-only", true, true, false},
+      {"editor disabled", false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::SendMessageW(Edit(), EM_SETREADONLY, c.read_only, 0);
+    field->Logic().SetEditorEnabled(c.editor_enabled);
+    SetText("12:00:00");
+    ASSERT_TRUE(SetClipboardText(L"$10 and a note"));
+    ::SendMessageW(Edit(), EM_SETSEL, 0, -1);
+    ::SendMessageW(Edit(), WM_PASTE, 0, 0);
+    EXPECT_EQ(Text(), c.edits ? "$10 and a note" : "12:00:00") << "pasted text is not filtered";
+    SetText("12:00:00");
+    ::SendMessageW(Edit(), EM_SETSEL, 0, -1);
+    ::SendMessageW(Edit(), WM_CUT, 0, 0);
+    EXPECT_EQ(Text(), c.edits ? "" : "12:00:00");
+  }
 }
 
 TEST_F(SpinEditControl, EnterReachesTheHoldingWindowAndNotTheText) {

@@ -203,6 +203,8 @@ bool TRxSpinEdit::ControlMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result
       return true;
     }
     case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      // With Alt held the system sends the arrows as system keys; they step alike.
       if ((wp == VK_UP || wp == VK_DOWN) && logic_.ArrowKeys()) {
         logic_.KeyDown(static_cast<int>(wp));
         result = 0;

@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <vector>
+
 #include "platform/error_text.h"
 #include "platform/path.h"
 #include "platform/win32/errors.h"
@@ -9,6 +11,42 @@
 #include "platform/win32/text.h"
 
 namespace orvanth::win32 {
+namespace {
+
+// The thread's visible, enabled top-level windows other than `except`, disabled
+// for as long as the object lives; then enabled again, and the window that was
+// active is active again.
+class DisabledWindows {
+ public:
+  explicit DisabledWindows(HWND except) : except_(except), active_(::GetActiveWindow()) {
+    // Enumeration of the thread's own windows cannot fail.
+    ::EnumThreadWindows(::GetCurrentThreadId(), &DisabledWindows::Collect, reinterpret_cast<LPARAM>(this));
+    for (HWND window : windows_) ::EnableWindow(window, FALSE);
+  }
+  ~DisabledWindows() {
+    for (HWND window : windows_) {
+      if (::IsWindow(window)) ::EnableWindow(window, TRUE);
+    }
+    if (active_ && ::IsWindow(active_)) ::SetActiveWindow(active_);
+  }
+  DisabledWindows(const DisabledWindows&) = delete;
+  DisabledWindows& operator=(const DisabledWindows&) = delete;
+
+ private:
+  static BOOL CALLBACK Collect(HWND window, LPARAM self) {
+    auto* disabled = reinterpret_cast<DisabledWindows*>(self);
+    if (window != disabled->except_ && ::IsWindowVisible(window) && ::IsWindowEnabled(window)) {
+      disabled->windows_.push_back(window);
+    }
+    return TRUE;
+  }
+
+  HWND except_;
+  HWND active_;
+  std::vector<HWND> windows_;
+};
+
+}  // namespace
 
 TApplication::TApplication() {
   // Without the up-down class registered, the time field's standard buttons could
@@ -32,8 +70,13 @@ TApplication::~TApplication() { SetExceptionHandler(nullptr); }
 
 void TApplication::ShowException(const std::exception& error) {
   const std::wstring text = Widen(MessageWithFullStop(error.what()));
-  // The box's answer is always OK; a box that cannot be shown leaves nothing to do.
-  ::MessageBoxW(Handle(), text.c_str(), title_.c_str(), MB_OK | MB_ICONSTOP);
+  ++error_boxes_;
+  {
+    DisabledWindows disabled(Handle());
+    // The box's answer is always OK; a box that cannot be shown leaves nothing to do.
+    ::MessageBoxW(Handle(), text.c_str(), title_.c_str(), MB_OK | MB_ICONSTOP);
+  }
+  --error_boxes_;
 }
 
 int TApplication::Run(TForm& main_form) {

@@ -27,7 +27,11 @@ class TApplication {
   // The executable's file name without its extension.
   const std::wstring& Title() const { return title_; }
   // The error box: the message with a full stop by the rule, a stop icon and OK.
+  // It is modal for the whole program: the other windows take no input until it
+  // closes, while the watchdog's timer goes on.
   void ShowException(const std::exception& error);
+  // True while an error box shows; the forms take no command and no close then.
+  bool ShowsErrorBox() const { return error_boxes_ > 0; }
   // Called when the system broadcasts a change of its settings or a new taskbar.
   std::function<void()> OnSettingsChange;
   // Shows `main_form` and dispatches messages until it is destroyed.
@@ -46,6 +50,7 @@ class TApplication {
   std::wstring title_;
   UINT taskbar_created_ = 0;
   HWND main_form_ = nullptr;
+  int error_boxes_ = 0;
 };
 
 }  // namespace orvanth::win32

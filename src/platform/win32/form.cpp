@@ -97,6 +97,8 @@ void TForm::Close() {
 LRESULT TForm::HandleMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_COMMAND:
+      // Behind an error box the form takes no commands, as behind any modal box.
+      if (application_.ShowsErrorBox()) return 0;
       if (TControl* control = TControl::FromHandle(reinterpret_cast<HWND>(lp))) {
         Guarded([&] { control->HandleCommand(HIWORD(wp)); });
         return 0;
@@ -112,7 +114,9 @@ LRESULT TForm::HandleMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       break;
     }
     case WM_CLOSE:
-      Close();
+      // One box at a time: a close asked for while an error box shows is dropped,
+      // and is asked for again once the box is closed.
+      if (!application_.ShowsErrorBox()) Close();
       return 0;
     case WM_DESTROY:
       // The application ends with its main form.

@@ -39,6 +39,9 @@ inline void CloseKernelHandle(HANDLE h) { ::CloseHandle(h); }
 inline void DeleteGdiObject(HGDIOBJ h) { ::DeleteObject(h); }
 
 using UniqueHandle = Unique<HANDLE, CloseKernelHandle>;
+// CreateFileW reports a refusal as INVALID_HANDLE_VALUE, not null: its result
+// owned, empty when refused.
+inline UniqueHandle FileHandle(HANDLE file) { return UniqueHandle(file == INVALID_HANDLE_VALUE ? nullptr : file); }
 using UniqueFont = Unique<HFONT, DeleteGdiObject>;
 using UniquePen = Unique<HPEN, DeleteGdiObject>;
 

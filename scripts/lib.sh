@@ -27,6 +27,7 @@ ensure_packages() {
     "Xvfb:xvfb"
     "xdpyinfo:x11-utils"
     "chattr:e2fsprogs"
+    "/usr/share/i18n/locales/ru_RU:locales"
   )
   local -a missing=()
   local entry marker package
@@ -46,6 +47,18 @@ ensure_packages() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
   fi
   ensure_fuzzer_runtime
+  ensure_russian_locale
+}
+
+# A test runs the program under the Russian locale (LC_ALL=ru_RU.UTF-8). Wine
+# takes its Windows locale from that name either way, but names files in UTF-8
+# only where the Linux locale exists.
+ensure_russian_locale() {
+  locale -a 2>/dev/null | grep -qix 'ru_RU.utf8' && return 0
+  log "generating the ru_RU.UTF-8 locale"
+  local sudo=""
+  [[ $(id -u) == 0 ]] || sudo=sudo
+  $sudo localedef -i ru_RU -f UTF-8 ru_RU.UTF-8
 }
 
 # libFuzzer's runtime comes in a package named for the installed clang's major

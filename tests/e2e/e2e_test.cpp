@@ -2,8 +2,10 @@
 // own settings file, watching the stand-in studio program.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 
+#include "RXSpin/spin_time.h"
 #include "platform/time_text.h"
 #include "platform/win32/locale.h"
 #include "platform/win32/text.h"
@@ -170,6 +172,39 @@ class Program : public ::testing::Test {
     return ::WaitForSingleObject(program_->handle(), 15000) == WAIT_OBJECT_0;
   }
 
+  HWND FileField(HWND window) { return Edits(window).at(0).window; }
+  HWND TimeField(HWND window) { return Edits(window).at(1).window; }
+  static void SetText(HWND edit, const std::string& text) {
+    ::SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Widen(text).c_str()));
+  }
+  // Types `text` over the field's whole text, as keys would, then leaves the field with Tab.
+  static void TypeOver(HWND edit, const std::string& text) {
+    ::PostMessageW(edit, EM_SETSEL, 0, -1);
+    for (const wchar_t c : Widen(text)) ::PostMessageW(edit, WM_CHAR, c, 1);
+    ::PostMessageW(edit, WM_KEYDOWN, VK_TAB, 1);
+    ::PostMessageW(edit, WM_KEYUP, VK_TAB, 0xC0000001);
+  }
+  // The program's visible dialog boxes: its error boxes and the browse dialog.
+  int BoxCount() {
+    struct Count {
+      DWORD pid;
+      int n;
+    } count{program_->pid(), 0};
+    ::EnumWindows(
+        [](HWND w, LPARAM lp) -> BOOL {
+          auto* c = reinterpret_cast<Count*>(lp);
+          if (testing::WindowOwner(w) == c->pid && ::IsWindowVisible(w) && ClassOf(w) == L"#32770") ++c->n;
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&count));
+    return count.n;
+  }
+  // A copy of the stand-in at `exe`, its folders made.
+  static void PlaceStudio(const fs::path& exe) {
+    fs::create_directories(exe.parent_path());
+    fs::copy_file(testing::StandInExe(), exe, fs::copy_options::overwrite_existing);
+  }
+
   testing::ScratchDir scratch_{L"orvanth program"};
   fs::path exe_ = scratch_.path() / L"RestartOrvanth.exe";
   fs::path ini_ = scratch_.path() / L"RestartOrvanth.ini";
@@ -332,6 +367,148 @@ TEST_F(Program, RefusedStoredPathShowsAnErrorAndLosesNothing) {
   EXPECT_FALSE(TargetPid(3s)) << "the watchdog stays off in this run";
   ASSERT_TRUE(Closes(window));
   EXPECT_EQ(Settings(), before);
+}
+
+// Now as a time of day in whole seconds, and the same moment as a Moment.
+double SecondsNow() {
+  SYSTEMTIME now;
+  ::GetLocalTime(&now);
+  return EncodeTimeOfDay(now.wHour, now.wMinute, now.wSecond, 0);
+}
+
+TEST_F(Program, EditingTheRestartTimeInTheWindowReschedules) {
+  const double now = SecondsNow();
+  if (now < EncodeTimeOfDay(0, 16, 0, 0) || now > EncodeTimeOfDay(23, 58, 0, 0))
+    GTEST_SKIP() << "too close to midnight";
+  WriteSettings(studio_path_, TimeText(0.0));
+  StartStudioFirst();
+  Start();
+  const HWND window = Window();
+  const auto first = TargetPid(5s);
+  ASSERT_TRUE(first);
+  const HWND time_field = TimeField(window);
+  // Typed: a time a few seconds ahead.
+  const double typed = SecondsNow() + 8.0 / 86400;
+  TypeOver(time_field, FormatTimeText(typed, vtHourMinSec, 0.0, 1.0));
+  ASSERT_TRUE(WaitUntil([&] { return !testing::ProcessAlive(*first); }, 20s)) << "no restart";
+  EXPECT_GE(SecondsNow(), typed) << "restarted before the time typed";
+  const auto second = TargetPid(12s);
+  ASSERT_TRUE(second);
+  // Stepped: a quarter of an hour short of a time ahead, then one step up.
+  const double stepped = SecondsNow() + 8.0 / 86400;
+  SetText(time_field, FormatTimeText(stepped - 900.0 / 86400, vtHourMinSec, 0.0, 1.0));
+  ::PostMessageW(time_field, WM_KEYDOWN, VK_UP, 1);
+  ::PostMessageW(time_field, WM_KEYUP, VK_UP, 0xC0000001);
+  ASSERT_TRUE(WaitUntil([&] { return TextOf(time_field) == FormatTimeText(stepped, vtHourMinSec, 0.0, 1.0); }, 3s));
+  ASSERT_TRUE(WaitUntil([&] { return !testing::ProcessAlive(*second); }, 20s)) << "no restart";
+  EXPECT_GE(SecondsNow(), stepped) << "restarted before the time stepped to";
+  const auto third = TargetPid(12s);
+  ASSERT_TRUE(third);
+  testing::Pump(3s);
+  EXPECT_TRUE(testing::ProcessAlive(*third)) << "restarted more than once";
+  EXPECT_EQ(testing::ReadStandInLog(studio_.parent_path()).size(), 3u);
+}
+
+TEST_F(Program, AnErrorBoxIsModalAndTheWatchdogGoesOnBehindIt) {
+  WriteSettings(studio_path_, TimeText(0.0));
+  StartStudioFirst();
+  Start();
+  const HWND window = Window();
+  const auto first = TargetPid(5s);
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(SetImmutable(ini_, true));
+  immutable_ = true;
+  ::PostMessageW(window, WM_CLOSE, 0, 0);
+  const HWND box = ErrorBox();
+  ASSERT_TRUE(box);
+  EXPECT_FALSE(::IsWindowEnabled(window)) << "the window takes no input behind the box";
+  ::PostMessageW(window, WM_CLOSE, 0, 0);
+  ClickRestartNow(window);
+  testing::Pump(2500ms);
+  EXPECT_EQ(BoxCount(), 1) << "a second close opened a second box";
+  EXPECT_TRUE(testing::ProcessAlive(*first)) << "restart-now worked behind the box";
+  testing::KillAllTargets();
+  EXPECT_TRUE(TargetPid(12s)) << "the watchdog stopped behind the box";
+  Dismiss(box);
+  EXPECT_TRUE(WaitUntil([&] { return ::IsWindowEnabled(window) != FALSE; }, 3s));
+  SetImmutable(ini_, false);
+  immutable_ = false;
+  EXPECT_TRUE(Closes(window));
+}
+
+TEST_F(Program, TheStudioIsLaunchedAgainWhileTheBrowseDialogIsOpen) {
+  WriteSettings(studio_path_, TimeText(0.0));
+  StartStudioFirst();
+  Start();
+  const HWND window = Window();
+  ASSERT_TRUE(TargetPid(5s));
+  const std::string before = Edits(window)[0].text;
+  ::PostMessageW(FileField(window), WM_SYSKEYDOWN, VK_DOWN, 1 | (1 << 29));
+  HWND dialog = nullptr;
+  ASSERT_TRUE(WaitUntil([&] { return (dialog = ::FindWindowW(L"#32770", L"Browse")) != nullptr; }));
+  testing::KillAllTargets();
+  EXPECT_TRUE(TargetPid(12s)) << "the watchdog stopped while the dialog was open";
+  ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+  ASSERT_TRUE(WaitUntil([&] { return !::IsWindow(dialog); }));
+  EXPECT_EQ(Edits(window)[0].text, before) << "a cancelled dialog changes nothing";
+}
+
+TEST_F(Program, ThePathInTheFileFieldIsTheOneLaunchedNext) {
+  WriteSettings(studio_path_, TimeText(0.0));
+  StartStudioFirst();
+  Start();
+  const HWND window = Window();
+  ASSERT_TRUE(TargetPid(5s));
+  const HWND file_field = FileField(window);
+
+  // Another studio, typed into the field.
+  const fs::path other = scratch_.path() / L"Другая студия" / L"OrvanthStudio.exe";
+  PlaceStudio(other);
+  SetText(file_field, "\"" + Narrow(other.wstring()) + "\"");
+  testing::KillAllTargets();
+  ASSERT_TRUE(TargetPid(12s));
+  ASSERT_EQ(testing::ReadStandInLog(other.parent_path()).size(), 1u);
+  EXPECT_EQ(testing::ReadStandInLog(other.parent_path())[0].cwd, other.parent_path().wstring());
+
+  // An emptied field: nothing launched, nothing shown.
+  SetText(file_field, "");
+  testing::KillAllTargets();
+  EXPECT_FALSE(TargetPid(3s));
+  EXPECT_EQ(BoxCount(), 0);
+
+  // A path without a folder: found in the program's current folder, and launched
+  // there with no working folder of its own.
+  PlaceStudio(scratch_.path() / L"OrvanthStudio.exe");
+  SetText(file_field, "OrvanthStudio.exe");
+  ASSERT_TRUE(TargetPid(15s));
+  const auto starts = testing::ReadStandInLog(scratch_.path());
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_EQ(starts[0].cwd, scratch_.path().wstring());
+}
+
+// Run under the session's locale and again under ru-RU (code page 1251): Greek
+// and Chinese fit neither 1252 nor 1251.
+TEST_F(Program, APathOutsideTheAnsiCodePageIsKeptAndLaunchedAfterARestart) {
+  if (const char* expected = std::getenv("ORVANTH_EXPECTED_ACP")) {
+    ASSERT_EQ(std::to_string(::GetACP()), expected) << "the locale did not take";
+  }
+  const fs::path unicode_studio = scratch_.path() / L"Ελληνικά 工作室" / L"OrvanthStudio.exe";
+  PlaceStudio(unicode_studio);
+  WriteSettings(studio_path_, TimeText(EncodeTimeOfDay(6, 30, 0, 0)));
+  Start();
+  HWND window = Window();
+  SetText(FileField(window), "\"" + Narrow(unicode_studio.wstring()) + "\"");
+  ASSERT_TRUE(Closes(window));
+  testing::KillAllTargets();
+  EXPECT_EQ(testing::ReadFileUtf8(ini_).compare(0, 2, "\xFF\xFE"), 0) << "the settings file is UTF-16";
+  Start();
+  window = Window();
+  EXPECT_EQ(Edits(window)[0].text, "\"" + Narrow(unicode_studio.wstring()) + "\"");
+  EXPECT_EQ(Edits(window)[1].text, "06:30:00");
+  ASSERT_TRUE(TargetPid(5s));
+  const auto starts = testing::ReadStandInLog(unicode_studio.parent_path());
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_EQ(starts[0].cwd, unicode_studio.parent_path().wstring());
 }
 
 }  // namespace

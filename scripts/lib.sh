@@ -9,6 +9,14 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 
 log() { printf '== %s\n' "$*" >&2; }
 
+# Installs Debian packages, as root or through sudo.
+apt_install() {
+  local sudo=""
+  [[ $(id -u) == 0 ]] || sudo=sudo
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "$@" >/dev/null
+}
+
 # Installs the Debian packages whose marker file or command is missing.
 ensure_packages() {
   local -a want=(
@@ -31,8 +39,6 @@ ensure_packages() {
   )
   local -a missing=()
   local entry marker package
-  local sudo=""
-  [[ $(id -u) == 0 ]] || sudo=sudo
   for entry in "${want[@]}"; do
     marker=${entry%%:*}
     package=${entry#*:}
@@ -43,8 +49,7 @@ ensure_packages() {
   done
   if ((${#missing[@]})); then
     log "installing ${missing[*]}"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    apt_install "${missing[@]}"
   fi
   ensure_fuzzer_runtime
   ensure_russian_locale
@@ -78,10 +83,7 @@ ensure_fuzzer_runtime() {
   local major
   major=$(clang++ -dumpversion | cut -d. -f1)
   log "installing libFuzzer for clang $major"
-  local sudo=""
-  [[ $(id -u) == 0 ]] || sudo=sudo
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "libclang-rt-$major-dev" >/dev/null
+  apt_install "libclang-rt-$major-dev"
   fuzzer_links || { echo "clang $major cannot link a libFuzzer target" >&2; return 1; }
 }
 

@@ -6,13 +6,44 @@
 #include "Unit1.h"
 #include "platform/failure.h"
 #include "platform/win32/application.h"
+#include "platform/win32/handles.h"
 #include "platform/win32/locale.h"
 #include "platform/win32/text.h"
+#include "restart/win32/clock.h"
+#include "restart/win32/log_file.h"
+#include "settings/settings_path.h"
+
+namespace {
+
+// One watchdog per user session: every copy watches the same window class, so
+// two would fight. The name lives in the session's own namespace, so another
+// user's session has a watchdog of its own.
+constexpr wchar_t kSessionMutex[] = L"Local\\RestartOrvanth.Watchdog";
+
+// Brings the running copy's window to the front, restored if minimised. The
+// running copy does it itself, allowed by this one, which the system lets set
+// the foreground as the program the user just started.
+void ActivateRunningCopy() {
+  const HWND window = ::FindWindowW(L"TForm1", L"Перезапуск Orvanth по времени");
+  if (!window) return;  // still starting: it comes to the front by itself
+  DWORD pid = 0;
+  ::GetWindowThreadProcessId(window, &pid);
+  ::AllowSetForegroundWindow(pid);
+  ::PostMessageW(window, ::RegisterWindowMessageW(orvanth::kActivateMessage), 0, 0);
+}
+
+}  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   using namespace orvanth;
-  // Failures the watchdog goes on after are told to a debugger, if one listens.
-  SetFailureSink([](const std::string& text) { ::OutputDebugStringW(win32::Widen(text + "\n").c_str()); });
+  // Held for the whole run; the system releases it with the process.
+  const win32::UniqueHandle session_mutex(::CreateMutexW(nullptr, FALSE, kSessionMutex));
+  if (session_mutex && ::GetLastError() == ERROR_ALREADY_EXISTS) {
+    // A second start: no settings read or written, nothing logged.
+    ActivateRunningCopy();
+    return 0;
+  }
+
   // The shell asks for COM on the thread that opens files through it: an "open"
   // can go through handlers that need it. A failure leaves the shell to cope
   // without, as it does for programs that never ask.
@@ -23,22 +54,33 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
       if (initialised) ::CoUninitialize();
     }
   } com_scope{SUCCEEDED(com)};
+
+  // The activity log beside the settings file; failures the watchdog goes on
+  // after are written there too.
+  LocalClock clock;
+  const std::wstring log_path = win32::Widen(LogPathFor(win32::Narrow(win32::ModulePath())));
+  LogFile log(log_path, clock);
+  SetFailureSink([&log](const std::string& text) { log.Write(text); });
   try {
     win32::TApplication application;
+    application.OnErrorShown = [&log](const std::string& text) { log.Write("Error box: " + text); };
     // The time texts follow the locale: read now, and again when the user changes it.
     win32::CurrentTimeFormat();
     application.OnSettingsChange = [] { win32::ReloadTimeFormatFromUserDefault(); };
 
-    TForm1 form(application);
+    TForm1 form(application, log, log_path);
     Form1 = &form;
     form.Create();
     const int code = application.Run(form);
     // The target is left running; the timer stops with the window.
     Form1 = nullptr;
+    SetFailureSink(nullptr);
     return code;
   } catch (const std::exception& e) {
     // Only a window the program cannot go without gets here: the system refused it.
     Form1 = nullptr;
+    log.Write(std::string("Could not start: ") + e.what());
+    SetFailureSink(nullptr);
     ::MessageBoxW(nullptr, win32::Widen(e.what()).c_str(), L"RestartOrvanth", MB_OK | MB_ICONSTOP);
     return 1;
   }

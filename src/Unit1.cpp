@@ -1,15 +1,20 @@
 #include "Unit1.h"
 
+#include <shellapi.h>
+
 #include "platform/failure.h"
 #include "platform/filename_rules.h"
+#include "platform/path.h"
 #include "platform/win32/application.h"
 #include "platform/win32/ini_file.h"
 #include "platform/win32/locale.h"
+#include "platform/win32/sign_in_start.h"
 #include "platform/win32/text.h"
 #include "platform/win32/window_timer.h"
 #include "restart/win32/target_process.h"
 #include "settings/settings.h"
 #include "settings/settings_path.h"
+#include "version.h"
 
 namespace orvanth {
 
@@ -42,10 +47,16 @@ class TimeField : public TimeValueField {
 
 std::string SettingsPath() { return SettingsPathFor(win32::Narrow(win32::ModulePath())); }
 
+// How Windows starts this copy of the program at sign-in: its full path in quotes.
+std::wstring SignInCommand() { return L"\"" + win32::ModulePath() + L"\""; }
+
 }  // namespace
 
-TForm1::TForm1(win32::TApplication& application)
-    : TForm(application, L"TForm1", L"Перезапуск Orvanth по времени", 77, 162, 376, 120) {
+TForm1::TForm1(win32::TApplication& application, ActivityLog& log, std::wstring log_path)
+    : TForm(application, L"TForm1", L"Перезапуск Orvanth по времени", 77, 162, 376, 120),
+      log_(log),
+      log_path_(std::move(log_path)),
+      journal_(log, clock_) {
   // The controls in the order of the layout, which is also the tab order of
   // those that take the focus: Button1, FE, RS_Time.
   Label1 = std::make_unique<win32::TLabel>(*this, 4, 8, 16, 13, L"File");
@@ -53,7 +64,9 @@ TForm1::TForm1(win32::TApplication& application)
   Button1 = std::make_unique<win32::TButton>(*this, 108, 60, 137, 25, L"Перезапустить сейчас");
   Button1->OnClick = [this] { Button1Click(); };
   FE = std::make_unique<win32::TFilenameEdit>(*this, 36, 4, 329, 21, L"FE");
+  FE->OnExit = [this] { LogFieldChanges(); };
   RS_Time = std::make_unique<TRxSpinEdit>(*this, 163, 31, 98, 21);
+  RS_Time->OnExit = [this] { LogFieldChanges(); };
   // MaxValue and TimeEcho before ValueType, and OnChange last, so that no change
   // handler runs while the layout is applied.
   RxSpinEditLogic& time = RS_Time->Logic();
@@ -64,26 +77,58 @@ TForm1::TForm1(win32::TApplication& application)
   Timer1 = std::make_unique<TTimer>(win32::WindowTimerBackend());
   Timer1->SetEnabled(false);
   Timer1->SetOnTimer([this] { Timer1Timer(); });
+  AddSystemMenuItems();
+  activate_message_ = ::RegisterWindowMessageW(kActivateMessage);
 }
 
 TForm1::~TForm1() = default;
 
 void TForm1::FormCreate() {
+  log_.Write("RestartOrvanth " ORVANTH_VERSION " started; settings file " + SettingsPath());
   RS_Time->Logic().SetIncrement(900.0);
   LoadSettings();
   ScheduleNextRestart(NextRestart, *this, clock_);
   Timer1->SetEnabled(true);
+  logged_path_ = FE->FileName();
+  logged_time_ = RS_Time->Text();
+  log_.Write("Watching " + (logged_path_.empty() ? std::string("(no studio path)") : logged_path_) +
+             "; restart time " + logged_time_ + "; next restart " + FormatMoment(NextRestart));
 }
 
-void TForm1::CloseOrvanth() { CloseOrvanthProcess(); }
+void TForm1::CloseOrvanth() {
+  const TargetEnd end = CloseOrvanthProcess();
+  journal_.Ended(next_cause_, end.pid, end.failure);
+  next_cause_ = RestartCause::kDaily;
+}
 
-void TForm1::StartOrvanth() { LaunchOrvanth(Application().Handle(), FE->FileName()); }
+void TForm1::StartOrvanth() {
+  const std::string path = FE->FileName();
+  const LaunchOutcome outcome = LaunchOrvanth(Application().Handle(), path);
+  switch (outcome.result) {
+    case LaunchResult::kLaunched:
+      journal_.Launched(path, FolderPart(path));
+      break;
+    case LaunchResult::kNoFile:
+      journal_.NothingToLaunch(path);
+      break;
+    case LaunchResult::kRefused:
+      journal_.LaunchRefused(path, outcome.failure);
+      break;
+  }
+}
 
 void TForm1::Timer1Timer() { RunWatchdogTick(NextRestart, *this, clock_); }
 
-void TForm1::Button1Click() { MakeRestartDue(NextRestart, clock_); }
+void TForm1::Button1Click() {
+  next_cause_ = RestartCause::kButton;
+  MakeRestartDue(NextRestart, clock_);
+}
 
-void TForm1::FormClose() { SaveSettings(); }
+void TForm1::FormClose() {
+  LogFieldChanges();
+  SaveSettingsAndLog();
+  log_.Write("Ended: the window was closed");
+}
 
 void TForm1::RS_TimeChange() { ScheduleNextRestart(NextRestart, *this, clock_); }
 
@@ -101,20 +146,108 @@ void TForm1::SaveSettings() {
   WriteSettings(ini, file, time, win32::CurrentTimeFormat());
 }
 
-void TForm1::DoSessionEnd() {
-  // Log-off or shut-down: keep the day's changes, but show nothing that would
-  // hold the session up.
+void TForm1::SaveSettingsAndLog() {
   try {
     SaveSettings();
   } catch (const std::exception& e) {
+    log_.Write(std::string("Settings not saved: ") + e.what());
+    throw;
+  }
+  log_.Write("Settings saved: studio " + FE->FileName() + "; restart time " + RS_Time->Text());
+}
+
+void TForm1::DoSessionEnd() {
+  // Log-off or shut-down: keep the day's changes, but show nothing that would
+  // hold the session up.
+  log_.Write("The Windows session ends");
+  try {
+    LogFieldChanges();
+    SaveSettingsAndLog();
+  } catch (const std::exception& e) {
     ReportFailure(std::string("Settings not saved at the end of the session: ") + e.what());
   }
+  log_.Write("Ended: the Windows session ended");
 }
 
 double TForm1::RestartTime() { return RS_Time->Value(); }
 
-bool TForm1::TargetWindowExists() { return orvanth::TargetWindowExists(); }
+bool TForm1::TargetWindowExists() {
+  if (journal_.AwaitingWindow()) {
+    // After a launch, the first window seen is news: which process, how soon.
+    const unsigned long pid = TargetProcessId();
+    if (pid) journal_.WindowSeen(pid);
+    return pid != 0;
+  }
+  return orvanth::TargetWindowExists();
+}
 
 void TForm1::SetTimerInterval(unsigned milliseconds) { Timer1->SetInterval(milliseconds); }
+
+void TForm1::LogFieldChanges() {
+  const std::string time = RS_Time->Text();
+  if (time != logged_time_) {
+    logged_time_ = time;
+    log_.Write("Restart time changed to " + time + "; next restart " + FormatMoment(NextRestart));
+  }
+  const std::string path = FE->FileName();
+  if (path != logged_path_) {
+    logged_path_ = path;
+    log_.Write("Studio path changed to " + (path.empty() ? std::string("(none)") : path));
+  }
+}
+
+void TForm1::AddSystemMenuItems() {
+  const HMENU menu = ::GetSystemMenu(Handle(), FALSE);
+  // Without a system menu the items are simply not there; the window works alike.
+  if (!menu) return;
+  ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  ::AppendMenuW(menu, MF_STRING, kOpenLogCommand, L"Открыть журнал");
+  ::AppendMenuW(menu, MF_STRING, kStartWithWindowsCommand, L"Запускать при входе в Windows");
+}
+
+void TForm1::OpenLog() {
+  const auto result = reinterpret_cast<INT_PTR>(
+      ::ShellExecuteW(Handle(), L"open", log_path_.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  if (result <= 32) {
+    ReportFailure("Unable to open the log " + win32::Narrow(log_path_) + ": " + win32::ErrorText(::GetLastError()));
+  }
+}
+
+void TForm1::ToggleStartWithWindows() {
+  const bool run = !win32::RunsAtSignIn(L"RestartOrvanth", SignInCommand());
+  if (!win32::SetRunAtSignIn(L"RestartOrvanth", SignInCommand(), run)) {
+    ReportFailure("Unable to change the start at sign-in");
+    return;
+  }
+  log_.Write(run ? "Starts at sign-in from now on: " + win32::Narrow(SignInCommand())
+                 : std::string("No longer starts at sign-in"));
+}
+
+bool TForm1::FormMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+  if (msg == WM_INITMENUPOPUP && HIWORD(lp)) {
+    // The check mark shows what the registry holds now, whoever changed it.
+    const bool checked = win32::RunsAtSignIn(L"RestartOrvanth", SignInCommand());
+    ::CheckMenuItem(reinterpret_cast<HMENU>(wp), kStartWithWindowsCommand,
+                    MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
+    return false;  // the system goes on preparing its menu
+  }
+  if (msg == WM_SYSCOMMAND && (wp & 0xFFF0) == kOpenLogCommand) {
+    OpenLog();
+    result = 0;
+    return true;
+  }
+  if (msg == WM_SYSCOMMAND && (wp & 0xFFF0) == kStartWithWindowsCommand) {
+    ToggleStartWithWindows();
+    result = 0;
+    return true;
+  }
+  if (activate_message_ && msg == activate_message_) {
+    if (::IsIconic(Handle())) ::ShowWindow(Handle(), SW_RESTORE);
+    ::SetForegroundWindow(Handle());
+    result = 0;
+    return true;
+  }
+  return false;
+}
 
 }  // namespace orvanth

@@ -3,21 +3,30 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "RXSpin/win32/RXSpin.h"
 #include "platform/timer.h"
 #include "platform/win32/filename_edit.h"
 #include "platform/win32/form.h"
 #include "platform/win32/std_controls.h"
+#include "restart/activity_log.h"
 #include "restart/moment.h"
 #include "restart/scheduler.h"
 #include "restart/win32/clock.h"
 
 namespace orvanth {
 
+// The items of the program's own in the window's system menu.
+inline constexpr UINT kOpenLogCommand = 0x0100;
+inline constexpr UINT kStartWithWindowsCommand = 0x0110;
+// Another start of the program asks the running one to come to the front.
+inline constexpr wchar_t kActivateMessage[] = L"RestartOrvanth.Activate";
+
 class TForm1 : public win32::TForm, private WatchdogHost {
  public:
-  explicit TForm1(win32::TApplication& application);
+  // `log` takes what the program does; `log_path` is its file, opened from the system menu.
+  TForm1(win32::TApplication& application, ActivityLog& log, std::wstring log_path);
   ~TForm1() override;
 
   std::unique_ptr<win32::TButton> Button1;
@@ -42,13 +51,28 @@ class TForm1 : public win32::TForm, private WatchdogHost {
   void DoCreate() override { FormCreate(); }
   void DoClose() override { FormClose(); }
   void DoSessionEnd() override;
+  bool FormMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
  private:
   double RestartTime() override;
   bool TargetWindowExists() override;
   void SetTimerInterval(unsigned milliseconds) override;
 
+  // Logs a restart time or a path that changed since it was last logged.
+  void LogFieldChanges();
+  void SaveSettingsAndLog();
+  void AddSystemMenuItems();
+  void OpenLog();
+  void ToggleStartWithWindows();
+
   LocalClock clock_;
+  ActivityLog& log_;
+  std::wstring log_path_;
+  WatchdogJournal journal_;
+  RestartCause next_cause_ = RestartCause::kDaily;
+  std::string logged_time_;
+  std::string logged_path_;
+  UINT activate_message_ = 0;
 };
 
 // The one window, and the moment after which the next tick restarts the target.

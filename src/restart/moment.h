@@ -2,6 +2,8 @@
 // Automation date). The whole part is the date, the fraction the time of day.
 #pragma once
 
+#include <string>
+
 #include "platform/time_of_day.h"
 
 namespace orvanth {
@@ -16,6 +18,10 @@ Moment EncodeDate(int year, int month, int day);
 inline Moment EncodeTimeOfDay(int hours, int minutes, int seconds, int milliseconds) {
   return TimeOfDay{hours, minutes, seconds, milliseconds}.DayFraction();
 }
+
+// "YYYY-MM-DD HH:MM:SS": the moment taken to the nearest millisecond, shown to
+// the second (milliseconds dropped). 46371.25 -> "2026-12-15 06:00:00".
+std::string FormatMoment(Moment moment);
 
 // The local wall clock. Now() carries milliseconds; Today() is the current date at
 // 00:00 and is read from the clock on its own.

@@ -29,5 +29,23 @@ TEST(EncodeTimeOfDay, IsTheFractionOfTheDay) {
   EXPECT_DOUBLE_EQ(EncodeTimeOfDay(6, 30, 15, 250), 23415250.0 / 86400000.0);
 }
 
+TEST(FormatMoment, DateAndTimeToTheSecond) {
+  const struct {
+    Moment moment;
+    const char* text;
+  } cases[] = {
+      {46371.25, "2026-12-15 06:00:00"},
+      {0.0, "1899-12-30 00:00:00"},
+      {46371.0 + EncodeTimeOfDay(23, 59, 59, 999), "2026-12-15 23:59:59"},
+      // 0.4 ms short of midnight rounds to midnight, and the date moves with it.
+      {46372.0 - 0.4 / 86400000.0, "2026-12-16 00:00:00"},
+      {-0.25, "1899-12-29 18:00:00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(FormatMoment(c.moment), c.text);
+  }
+}
+
 }  // namespace
 }  // namespace orvanth

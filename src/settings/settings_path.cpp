@@ -6,4 +6,6 @@ namespace orvanth {
 
 std::string SettingsPathFor(std::string_view executable_path) { return WithoutExtension(executable_path) + ".ini"; }
 
+std::string LogPathFor(std::string_view executable_path) { return WithoutExtension(executable_path) + ".log"; }
+
 }  // namespace orvanth

@@ -11,4 +11,7 @@ namespace orvanth {
 // "C:\Tools\RestartOrvanth.ini"; "C:\v1.2\RestartOrvanth" gives "C:\v1.2\RestartOrvanth.ini".
 std::string SettingsPathFor(std::string_view executable_path);
 
+// The activity log beside the settings file, named like it: "...\RestartOrvanth.log".
+std::string LogPathFor(std::string_view executable_path);
+
 }  // namespace orvanth

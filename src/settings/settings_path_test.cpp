@@ -21,6 +21,9 @@ TEST(SettingsPathFor, ReplacesOnlyTheFileNamesExtension) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.exe);
     EXPECT_EQ(SettingsPathFor(c.exe), c.ini);
+    // The log sits beside the settings file, named like it.
+    const std::string ini = c.ini;
+    EXPECT_EQ(LogPathFor(c.exe), ini.substr(0, ini.size() - 4) + ".log");
   }
 }
 

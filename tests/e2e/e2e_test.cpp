@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "RXSpin/spin_time.h"
+#include "Unit1.h"
 #include "platform/time_text.h"
 #include "platform/win32/locale.h"
 #include "platform/win32/text.h"
@@ -509,6 +510,99 @@ TEST_F(Program, APathOutsideTheAnsiCodePageIsKeptAndLaunchedAfterARestart) {
   const auto starts = testing::ReadStandInLog(unicode_studio.parent_path());
   ASSERT_EQ(starts.size(), 1u);
   EXPECT_EQ(starts[0].cwd, unicode_studio.parent_path().wstring());
+}
+
+std::string LogOf(const fs::path& folder) { return testing::ReadFileUtf8(folder / L"RestartOrvanth.log"); }
+
+TEST_F(Program, TheLogTellsTheRelaunchOfAKilledStudioWithItsProcess) {
+  WriteSettings(studio_path_, TimeText(EncodeTimeOfDay(6, 30, 0, 0)));
+  StartStudioFirst();
+  Start();
+  const HWND window = Window();
+  ASSERT_TRUE(TargetPid(5s));
+  testing::Pump(1500ms);
+  testing::KillAllTargets();
+  const auto relaunched = TargetPid(5s);
+  ASSERT_TRUE(relaunched);
+  // The watchdog looks again 10 seconds after a launch, and finds the window then.
+  const std::string found = "Studio window found: process " + std::to_string(*relaunched) + ", ";
+  EXPECT_TRUE(WaitUntil([&] { return LogOf(scratch_.path()).find(found) != std::string::npos; }, 15s))
+      << LogOf(scratch_.path());
+  ASSERT_TRUE(Closes(window));
+  const std::string log = LogOf(scratch_.path());
+  for (const std::string& event :
+       {std::string("  RestartOrvanth "), "started; settings file " + Narrow(ini_.wstring()) + "\r\n",
+        "  Watching " + studio_path_ + "; restart time 06:30:00; next restart ",
+        "  Launching " + studio_path_ + " in " + Narrow(studio_.parent_path().wstring()) + "\\\r\n", found,
+        std::string("  Settings saved: studio "), std::string("  Ended: the window was closed\r\n")}) {
+    EXPECT_NE(log.find(event), std::string::npos) << event << "\n" << log;
+  }
+  EXPECT_LT(log.find("  Launching "), log.find(found)) << "the launch comes before its window";
+}
+
+TEST_F(Program, ASecondCopyBringsTheFirstForwardAndWritesNothing) {
+  WriteSettings(studio_path_, TimeText(0.0));
+  Start();
+  const HWND window = Window();
+  ASSERT_TRUE(TargetPid(5s));
+  ::ShowWindow(window, SW_MINIMIZE);
+  ASSERT_TRUE(WaitUntil([&] { return ::IsIconic(window) != FALSE; }, 3s));
+  const fs::path second_folder = scratch_.path() / L"second copy";
+  fs::create_directories(second_folder);
+  fs::copy_file(exe_, second_folder / L"RestartOrvanth.exe");
+  Process second(second_folder / L"RestartOrvanth.exe", L"", second_folder);
+  ASSERT_EQ(::WaitForSingleObject(second.handle(), 15000), WAIT_OBJECT_0) << "the second copy stays";
+  DWORD code = 99;
+  ::GetExitCodeProcess(second.handle(), &code);
+  EXPECT_EQ(code, 0u);
+  EXPECT_TRUE(WaitUntil([&] { return !::IsIconic(window); }, 5s)) << "the first copy was not restored";
+  EXPECT_FALSE(fs::exists(second_folder / L"RestartOrvanth.ini"));
+  EXPECT_FALSE(fs::exists(second_folder / L"RestartOrvanth.log"));
+  testing::Pump(2s);
+  EXPECT_EQ(testing::ReadStandInLog(studio_.parent_path()).size(), 1u) << "launched by both copies";
+}
+
+// The exit code of reg.exe in the Wine prefix: 0 when the query finds the value.
+DWORD Reg(const std::wstring& arguments) {
+  wchar_t system[MAX_PATH];
+  ::GetSystemDirectoryW(system, MAX_PATH);
+  Process reg(fs::path(system) / L"reg.exe", arguments, {});
+  if (::WaitForSingleObject(reg.handle(), 15000) != WAIT_OBJECT_0) return 99;
+  DWORD code = 99;
+  ::GetExitCodeProcess(reg.handle(), &code);
+  return code;
+}
+
+constexpr wchar_t kRunKey[] = L"HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+TEST_F(Program, StartWithWindowsFromTheSystemMenu) {
+  Reg(std::wstring(L"delete ") + kRunKey + L" /v RestartOrvanth /f");
+  Start();
+  const HWND window = Window();
+  auto query = [&] { return Reg(std::wstring(L"query ") + kRunKey + L" /v RestartOrvanth"); };
+  auto run_value = [&] {
+    HKEY key = nullptr;
+    std::wstring value(1024, L'\0');
+    DWORD bytes = static_cast<DWORD>(value.size() * sizeof(wchar_t));
+    if (::RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0,
+                        KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+      return std::wstring();
+    const bool found = ::RegQueryValueExW(key, L"RestartOrvanth", nullptr, nullptr,
+                                          reinterpret_cast<BYTE*>(value.data()), &bytes) == ERROR_SUCCESS;
+    ::RegCloseKey(key);
+    return found ? std::wstring(value.c_str()) : std::wstring();
+  };
+  ::SendMessageW(window, WM_SYSCOMMAND, kStartWithWindowsCommand, 0);
+  EXPECT_EQ(query(), 0u) << "no Run value after the item was chosen";
+  EXPECT_EQ(run_value(), L"\"" + exe_.wstring() + L"\"");
+  // Another copy's value: choosing the item puts this copy in its place.
+  Reg(std::wstring(L"add ") + kRunKey + L" /v RestartOrvanth /d C:\\Other\\RestartOrvanth.exe /f");
+  ASSERT_EQ(run_value(), L"C:\\Other\\RestartOrvanth.exe");
+  ::SendMessageW(window, WM_SYSCOMMAND, kStartWithWindowsCommand, 0);
+  EXPECT_EQ(run_value(), L"\"" + exe_.wstring() + L"\"");
+  ::SendMessageW(window, WM_SYSCOMMAND, kStartWithWindowsCommand, 0);
+  EXPECT_NE(query(), 0u) << "the Run value stayed after the item was chosen again";
+  EXPECT_NE(LogOf(scratch_.path()).find("No longer starts at sign-in"), std::string::npos);
 }
 
 }  // namespace

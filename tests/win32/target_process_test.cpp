@@ -44,7 +44,10 @@ TEST_F(TargetControl, CloseEndsTheOwnerWithExitCodeZeroWhateverTheTitle) {
     SCOPED_TRACE(win32::Narrow(title));
     Process target = StartStandIn(std::wstring(L"--title ") + title);
     EXPECT_TRUE(TargetWindowExists());
-    CloseOrvanthProcess();
+    EXPECT_EQ(TargetProcessId(), target.pid());
+    const TargetEnd end = CloseOrvanthProcess();
+    EXPECT_EQ(end.pid, target.pid());
+    EXPECT_EQ(end.failure, "");
     ASSERT_EQ(::WaitForSingleObject(target.handle(), 10000), WAIT_OBJECT_0);
     DWORD code = 99;
     ::GetExitCodeProcess(target.handle(), &code);
@@ -53,7 +56,7 @@ TEST_F(TargetControl, CloseEndsTheOwnerWithExitCodeZeroWhateverTheTitle) {
 }
 
 TEST_F(TargetControl, CloseIgnoresOtherClassesAndAbsentTargets) {
-  CloseOrvanthProcess();  // nothing there: nothing happens
+  EXPECT_EQ(CloseOrvanthProcess().pid, 0u);  // nothing there: nothing happens
   Process other(stand_in_, L"--class TOrvanthStudio_Other --title TOrvanthStudio_Main", scratch_.path());
   ASSERT_TRUE(WaitUntil([] { return ::FindWindowW(L"TOrvanthStudio_Other", nullptr) != nullptr; }));
   EXPECT_FALSE(TargetWindowExists());
@@ -77,7 +80,7 @@ TEST_F(TargetControl, StartOpensTheFileInItsFolder) {
   fs::create_directories(folder);
   fs::copy_file(stand_in_, folder / L"OrvanthStudio.exe");
   const std::string path = win32::Narrow((folder / L"OrvanthStudio.exe").wstring());
-  LaunchOrvanth(nullptr, path);
+  EXPECT_EQ(LaunchOrvanth(nullptr, path).result, LaunchResult::kLaunched);
   ASSERT_TRUE(WaitUntil([] { return TargetWindowExists(); })) << path;
   const auto starts = testing::ReadStandInLog(folder);
   ASSERT_EQ(starts.size(), 1u);
@@ -94,7 +97,7 @@ TEST_F(TargetControl, StartLaunchesNothingForFoldersEmptyOrMissingPaths) {
   const std::string without_extension = folder + "\\OrvanthStudio";
   for (const std::string& path : {without_extension, folder, folder + "\\", std::string(), folder + "\\Missing.exe"}) {
     SCOPED_TRACE(path);
-    LaunchOrvanth(nullptr, path);
+    EXPECT_EQ(LaunchOrvanth(nullptr, path).result, LaunchResult::kNoFile);
   }
   testing::Pump(1500ms);
   EXPECT_FALSE(TargetWindowExists());

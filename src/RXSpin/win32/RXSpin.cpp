@@ -241,6 +241,7 @@ bool TRxSpinEdit::ControlMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result
     case WM_KILLFOCUS:
       result = DefaultProc(msg, wp, lp);
       logic_.FocusExit();
+      if (OnExit) OnExit();
       return true;
     case WM_ENABLE:
       if (HWND buttons = ButtonHandle()) ::EnableWindow(buttons, static_cast<BOOL>(wp));

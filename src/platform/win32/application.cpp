@@ -69,7 +69,9 @@ TApplication::TApplication() {
 TApplication::~TApplication() { SetExceptionHandler(nullptr); }
 
 void TApplication::ShowException(const std::exception& error) {
-  const std::wstring text = Widen(MessageWithFullStop(error.what()));
+  const std::string shown = MessageWithFullStop(error.what());
+  if (OnErrorShown) OnErrorShown(shown);
+  const std::wstring text = Widen(shown);
   ++error_boxes_;
   {
     DisabledWindows disabled(Handle());

@@ -30,6 +30,8 @@ class TApplication {
   // It is modal for the whole program: the other windows take no input until it
   // closes, while the watchdog's timer goes on.
   void ShowException(const std::exception& error);
+  // Told the text of each error box as it opens.
+  std::function<void(const std::string& text)> OnErrorShown;
   // True while an error box shows; the forms take no command and no close then.
   bool ShowsErrorBox() const { return error_boxes_ > 0; }
   // Called when the system broadcasts a change of its settings or a new taskbar.

@@ -21,6 +21,13 @@ bool TCustomEdit::ReadOnly() const { return (::GetWindowLongW(Handle(), GWL_STYL
 
 void TCustomEdit::SetModified(bool modified) { ::SendMessageW(Handle(), EM_SETMODIFY, modified, 0); }
 
+bool TCustomEdit::ControlMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+  if (msg != WM_KILLFOCUS) return false;
+  result = DefaultProc(msg, wp, lp);
+  if (OnExit) OnExit();
+  return true;
+}
+
 void TCustomEdit::HandleCommand(WORD code) {
   if (code == EN_CHANGE) Change();
 }

@@ -1,6 +1,7 @@
 // A one-line edit control whose text is UTF-8 to the program.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/win32/control.h"
@@ -16,11 +17,14 @@ class TCustomEdit : public TControl {
   void SetText(const std::string& text);
   bool ReadOnly() const;
   void SetModified(bool modified);
+  // The field lost the focus.
+  std::function<void()> OnExit;
 
  protected:
   // The text changed, typed or set.
   virtual void Change() {}
   void HandleCommand(WORD code) override;
+  bool ControlMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 };
 
 }  // namespace orvanth::win32

@@ -95,6 +95,10 @@ void TForm::Close() {
 }
 
 LRESULT TForm::HandleMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  LRESULT result = 0;
+  bool handled = false;
+  Guarded([&] { handled = FormMessage(msg, wp, lp, result); });
+  if (handled) return result;
   switch (msg) {
     case WM_COMMAND:
       // Behind an error box the form takes no commands, as behind any modal box.

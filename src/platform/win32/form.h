@@ -55,6 +55,8 @@ class TForm {
   // Enter or Escape from a field: the form's default and cancel buttons; this
   // form has neither, so nothing happens by default.
   virtual void DialogKey(int) {}
+  // The window's messages pass here first; true when handled, with `result`.
+  virtual bool FormMessage(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
 
  private:
   void ApplyDpi(UINT dpi);

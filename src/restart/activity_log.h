@@ -1,0 +1,62 @@
+// The activity log: one line per event, so that whoever asks later why the
+// studio restarted at 15:07 yesterday finds the answer. The file itself is the
+// platform's (win32/log_file); the lines and the rules of what is told are here.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "restart/moment.h"
+
+namespace orvanth {
+
+// Where events go. Writing never fails for the caller: a log that cannot be
+// written skips the event.
+class ActivityLog {
+ public:
+  virtual ~ActivityLog() = default;
+  virtual void Write(const std::string& event) = 0;
+};
+
+// One line of the log: the local date and time to the second, two spaces, the
+// event with any line break turned into a space, and CR LF.
+// "2026-12-15 06:30:00  Daily restart: ended the studio's process 4242\r\n".
+std::string LogLine(Moment now, std::string_view event);
+
+// The log is renamed to <name>.log.1 once a line would take it past this size.
+inline constexpr std::uint64_t kLogSizeCap = 1024 * 1024;
+bool LogNeedsRotation(std::uint64_t size, std::uint64_t line_size);
+
+enum class RestartCause { kDaily, kButton };
+
+// What the watchdog does to the studio, told to the log. A studio that is missing
+// is told once when it goes missing and once when it is found again, not at each
+// 10-second attempt; a launch is followed by the window found or by the next launch.
+class WatchdogJournal {
+ public:
+  WatchdogJournal(ActivityLog& log, Clock& clock) : log_(log), clock_(clock) {}
+
+  // The shell took a launch of `path` in `folder`.
+  void Launched(const std::string& path, const std::string& folder);
+  // The shell refused the launch, for `reason`.
+  void LaunchRefused(const std::string& path, const std::string& reason);
+  // No file at `path` (or no path at all): nothing was launched.
+  void NothingToLaunch(const std::string& path);
+  // True while a launch waits for the studio's window.
+  bool AwaitingWindow() const { return launched_at_.has_value(); }
+  // The studio's window is there, shown by process `pid`.
+  void WindowSeen(unsigned long pid);
+  // The studio's process `pid` was ended (pid 0: there was no window to end), or
+  // could not be, for `failure`.
+  void Ended(RestartCause cause, unsigned long pid, const std::string& failure);
+
+ private:
+  ActivityLog& log_;
+  Clock& clock_;
+  std::optional<Moment> launched_at_;
+  std::optional<std::string> missing_;  // the path told missing
+};
+
+}  // namespace orvanth

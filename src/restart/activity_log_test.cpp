@@ -1,0 +1,113 @@
+#include "restart/activity_log.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace orvanth {
+namespace {
+
+struct FakeLog : ActivityLog {
+  std::vector<std::string> events;
+  void Write(const std::string& event) override { events.push_back(event); }
+};
+
+struct FakeClock : Clock {
+  Moment now = 46371.25;
+  Moment Now() override { return now; }
+  Moment Today() override { return 46371.0; }
+  void Advance(double seconds) { now += seconds / 86400.0; }
+};
+
+TEST(LogLine, DateTimeThenTheEventOnOneLine) {
+  const Moment at = 46371.0 + EncodeTimeOfDay(6, 30, 5, 700);
+  const struct {
+    const char* event;
+    const char* line;
+  } cases[] = {
+      {"Launching C:\\a.exe in C:\\", "2026-12-15 06:30:05  Launching C:\\a.exe in C:\\\r\n"},
+      {"two\r\nlines\nhere", "2026-12-15 06:30:05  two  lines here\r\n"},
+      {"Студия: 工作室", "2026-12-15 06:30:05  Студия: 工作室\r\n"},
+      {"", "2026-12-15 06:30:05  \r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.event);
+    EXPECT_EQ(LogLine(at, c.event), c.line);
+  }
+}
+
+TEST(LogNeedsRotation, OnlyWhenALineWouldPassTheCap) {
+  const struct {
+    std::uint64_t size, line;
+    bool rotate;
+  } cases[] = {
+      {0, 10, false},
+      {0, kLogSizeCap + 10, false},  // an empty log takes any line: no endless renaming
+      {kLogSizeCap - 10, 10, false},
+      {kLogSizeCap - 10, 11, true},
+      {kLogSizeCap, 1, true},
+      {5 * kLogSizeCap, 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.size << " + " << c.line);
+    EXPECT_EQ(LogNeedsRotation(c.size, c.line), c.rotate);
+  }
+}
+
+class Journal : public ::testing::Test {
+ protected:
+  FakeLog log;
+  FakeClock clock;
+  WatchdogJournal journal{log, clock};
+  std::vector<std::string> Take() { return std::exchange(log.events, {}); }
+};
+
+TEST_F(Journal, AMissingStudioIsToldOnceWhenItGoesAndOnceWhenItComesBack) {
+  for (int attempt = 0; attempt < 5; ++attempt) journal.NothingToLaunch("C:\\S\\s.exe");
+  EXPECT_EQ(Take(), (std::vector<std::string>{"The studio file is missing: C:\\S\\s.exe; looking again every 10 seconds"}));
+  journal.NothingToLaunch("");
+  journal.NothingToLaunch("");
+  EXPECT_EQ(Take(), (std::vector<std::string>{"No studio path is set: nothing to launch; looking again every 10 seconds"}));
+  journal.Launched("C:\\S\\s.exe", "C:\\S\\");
+  EXPECT_EQ(Take(), (std::vector<std::string>{"The studio is there again: C:\\S\\s.exe", "Launching C:\\S\\s.exe in C:\\S\\"}));
+  journal.NothingToLaunch("C:\\S\\s.exe");
+  EXPECT_EQ(Take().size(), 1u) << "missing again after it was found: told again";
+}
+
+TEST_F(Journal, ALaunchIsFollowedByItsWindowOrByTheNextLaunch) {
+  journal.Launched("C:\\S\\s.exe", "C:\\S\\");
+  EXPECT_TRUE(journal.AwaitingWindow());
+  clock.Advance(10);
+  journal.Launched("C:\\S\\s.exe", "C:\\S\\");
+  clock.Advance(3.4);
+  journal.WindowSeen(4242);
+  EXPECT_FALSE(journal.AwaitingWindow());
+  journal.WindowSeen(4242);  // the window of every later tick is no news
+  journal.Launched("s.exe", "");
+  journal.LaunchRefused("s.exe", "Access is denied.");
+  EXPECT_FALSE(journal.AwaitingWindow());
+  EXPECT_EQ(Take(), (std::vector<std::string>{
+                        "Launching C:\\S\\s.exe in C:\\S\\",
+                        "No studio window within 10 seconds: launching C:\\S\\s.exe again, in C:\\S\\",
+                        "Studio window found: process 4242, 3 s after the launch",
+                        "Launching s.exe in the current folder",
+                        "The shell refused to launch s.exe: Access is denied.",
+                    }));
+}
+
+TEST_F(Journal, EndsSayWhyAndWhatWasEnded) {
+  journal.Ended(RestartCause::kDaily, 4242, "");
+  journal.Ended(RestartCause::kButton, 4243, "");
+  journal.Ended(RestartCause::kDaily, 0, "");
+  journal.Ended(RestartCause::kButton, 4244, "Access is denied.");
+  EXPECT_EQ(Take(), (std::vector<std::string>{
+                        "Daily restart: ended the studio's process 4242",
+                        "Restart asked for with the button: ended the studio's process 4243",
+                        "Daily restart: no studio window to end",
+                        "Restart asked for with the button: could not end the studio's process 4244: Access is denied.",
+                    }));
+}
+
+}  // namespace
+}  // namespace orvanth

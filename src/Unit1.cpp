@@ -86,11 +86,21 @@ TForm1::~TForm1() = default;
 void TForm1::FormCreate() {
   log_.Write("RestartOrvanth " ORVANTH_VERSION " started; settings file " + SettingsPath());
   RS_Time->Logic().SetIncrement(900.0);
-  LoadSettings();
+  // What the fields hold after the load is what later changes are told against,
+  // also when the load fails with the stored values kept.
+  auto remember_fields = [this] {
+    logged_path_ = FE->FileName();
+    logged_time_ = RS_Time->Text();
+  };
+  try {
+    LoadSettings();
+  } catch (...) {
+    remember_fields();
+    throw;
+  }
+  remember_fields();
   ScheduleNextRestart(NextRestart, *this, clock_);
   Timer1->SetEnabled(true);
-  logged_path_ = FE->FileName();
-  logged_time_ = RS_Time->Text();
   log_.Write("Watching " + (logged_path_.empty() ? std::string("(no studio path)") : logged_path_) +
              "; restart time " + logged_time_ + "; next restart " + FormatMoment(NextRestart));
 }
@@ -163,8 +173,8 @@ void TForm1::DoSessionEnd() {
   try {
     LogFieldChanges();
     SaveSettingsAndLog();
-  } catch (const std::exception& e) {
-    ReportFailure(std::string("Settings not saved at the end of the session: ") + e.what());
+  } catch (const std::exception&) {
+    // Already in the log; the session goes on ending.
   }
   log_.Write("Ended: the Windows session ended");
 }

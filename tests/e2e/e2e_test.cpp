@@ -173,6 +173,18 @@ class Program : public ::testing::Test {
     return ::WaitForSingleObject(program_->handle(), 15000) == WAIT_OBJECT_0;
   }
 
+  // The program with the studio already running and the given restart time: its
+  // window, once the watchdog has seen the studio, whose process goes to `studio_pid`.
+  HWND StartWatching(double restart_time, DWORD* studio_pid = nullptr) {
+    WriteSettings(studio_path_, TimeText(restart_time));
+    StartStudioFirst();
+    Start();
+    const HWND window = Window();
+    const auto pid = TargetPid(5s);
+    EXPECT_TRUE(pid) << "no studio";
+    if (studio_pid) *studio_pid = pid.value_or(0);
+    return window;
+  }
   HWND FileField(HWND window) { return Edits(window).at(0).window; }
   HWND TimeField(HWND window) { return Edits(window).at(1).window; }
   static void SetText(HWND edit, const std::string& text) {
@@ -381,17 +393,14 @@ TEST_F(Program, EditingTheRestartTimeInTheWindowReschedules) {
   const double now = SecondsNow();
   if (now < EncodeTimeOfDay(0, 16, 0, 0) || now > EncodeTimeOfDay(23, 58, 0, 0))
     GTEST_SKIP() << "too close to midnight";
-  WriteSettings(studio_path_, TimeText(0.0));
-  StartStudioFirst();
-  Start();
-  const HWND window = Window();
-  const auto first = TargetPid(5s);
+  DWORD first = 0;
+  const HWND window = StartWatching(0.0, &first);
   ASSERT_TRUE(first);
   const HWND time_field = TimeField(window);
   // Typed: a time a few seconds ahead.
   const double typed = SecondsNow() + 8.0 / 86400;
   TypeOver(time_field, FormatTimeText(typed, vtHourMinSec, 0.0, 1.0));
-  ASSERT_TRUE(WaitUntil([&] { return !testing::ProcessAlive(*first); }, 20s)) << "no restart";
+  ASSERT_TRUE(WaitUntil([&] { return !testing::ProcessAlive(first); }, 20s)) << "no restart";
   EXPECT_GE(SecondsNow(), typed) << "restarted before the time typed";
   const auto second = TargetPid(12s);
   ASSERT_TRUE(second);
@@ -411,11 +420,8 @@ TEST_F(Program, EditingTheRestartTimeInTheWindowReschedules) {
 }
 
 TEST_F(Program, AnErrorBoxIsModalAndTheWatchdogGoesOnBehindIt) {
-  WriteSettings(studio_path_, TimeText(0.0));
-  StartStudioFirst();
-  Start();
-  const HWND window = Window();
-  const auto first = TargetPid(5s);
+  DWORD first = 0;
+  const HWND window = StartWatching(0.0, &first);
   ASSERT_TRUE(first);
   ASSERT_TRUE(SetImmutable(ini_, true));
   immutable_ = true;
@@ -427,7 +433,7 @@ TEST_F(Program, AnErrorBoxIsModalAndTheWatchdogGoesOnBehindIt) {
   ClickRestartNow(window);
   testing::Pump(2500ms);
   EXPECT_EQ(BoxCount(), 1) << "a second close opened a second box";
-  EXPECT_TRUE(testing::ProcessAlive(*first)) << "restart-now worked behind the box";
+  EXPECT_TRUE(testing::ProcessAlive(first)) << "restart-now worked behind the box";
   testing::KillAllTargets();
   EXPECT_TRUE(TargetPid(12s)) << "the watchdog stopped behind the box";
   Dismiss(box);
@@ -438,11 +444,7 @@ TEST_F(Program, AnErrorBoxIsModalAndTheWatchdogGoesOnBehindIt) {
 }
 
 TEST_F(Program, TheStudioIsLaunchedAgainWhileTheBrowseDialogIsOpen) {
-  WriteSettings(studio_path_, TimeText(0.0));
-  StartStudioFirst();
-  Start();
-  const HWND window = Window();
-  ASSERT_TRUE(TargetPid(5s));
+  const HWND window = StartWatching(0.0);
   const std::string before = Edits(window)[0].text;
   ::PostMessageW(FileField(window), WM_SYSKEYDOWN, VK_DOWN, 1 | (1 << 29));
   HWND dialog = nullptr;
@@ -455,11 +457,7 @@ TEST_F(Program, TheStudioIsLaunchedAgainWhileTheBrowseDialogIsOpen) {
 }
 
 TEST_F(Program, ThePathInTheFileFieldIsTheOneLaunchedNext) {
-  WriteSettings(studio_path_, TimeText(0.0));
-  StartStudioFirst();
-  Start();
-  const HWND window = Window();
-  ASSERT_TRUE(TargetPid(5s));
+  const HWND window = StartWatching(0.0);
   const HWND file_field = FileField(window);
 
   // Another studio, typed into the field.
@@ -515,11 +513,7 @@ TEST_F(Program, APathOutsideTheAnsiCodePageIsKeptAndLaunchedAfterARestart) {
 std::string LogOf(const fs::path& folder) { return testing::ReadFileUtf8(folder / L"RestartOrvanth.log"); }
 
 TEST_F(Program, TheLogTellsTheRelaunchOfAKilledStudioWithItsProcess) {
-  WriteSettings(studio_path_, TimeText(EncodeTimeOfDay(6, 30, 0, 0)));
-  StartStudioFirst();
-  Start();
-  const HWND window = Window();
-  ASSERT_TRUE(TargetPid(5s));
+  const HWND window = StartWatching(EncodeTimeOfDay(6, 30, 0, 0));
   testing::Pump(1500ms);
   testing::KillAllTargets();
   const auto relaunched = TargetPid(5s);

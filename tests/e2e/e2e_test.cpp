@@ -101,8 +101,18 @@ bool SetImmutable(const fs::path& file, bool immutable) {
                             unix_path + L"\"",
                  {});
   ::WaitForSingleObject(chattr.handle(), 10000);
-  return true;
+  // start.exe may return before chattr is done: wait until the file shows it.
+  return WaitUntil(
+      [&] {
+        const win32::UniqueHandle opened = win32::FileHandle(::CreateFileW(
+            file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+        return static_cast<bool>(opened) != immutable;
+      },
+      10s);
 }
+
+// The program's activity log in `folder`.
+std::string LogOf(const fs::path& folder) { return testing::ReadFileUtf8(folder / L"RestartOrvanth.log"); }
 
 class Program : public ::testing::Test {
  protected:
@@ -340,7 +350,7 @@ TEST_F(Program, UnwritableSettingsKeepTheWindowOpenUntilASaveWorks) {
   // The watchdog goes on: a studio that ends is started again.
   testing::KillAllTargets();
   EXPECT_TRUE(TargetPid(12s));
-  SetImmutable(ini_, false);
+  ASSERT_TRUE(SetImmutable(ini_, false));
   immutable_ = false;
   EXPECT_TRUE(Closes(window)) << "a further close saves and ends the program";
 }
@@ -357,7 +367,7 @@ TEST_F(Program, SessionEndSavesWithoutAnErrorBox) {
   immutable_ = true;
   end_session();
   EXPECT_FALSE(ErrorBox(1500ms)) << "nothing may hold the session up";
-  SetImmutable(ini_, false);
+  ASSERT_TRUE(SetImmutable(ini_, false));
   immutable_ = false;
   end_session();
   EXPECT_NE(Settings().find("Time=" + TimeText(0.0) + "\r\n"), std::string::npos) << Settings();
@@ -438,9 +448,9 @@ TEST_F(Program, AnErrorBoxIsModalAndTheWatchdogGoesOnBehindIt) {
   EXPECT_TRUE(TargetPid(12s)) << "the watchdog stopped behind the box";
   Dismiss(box);
   EXPECT_TRUE(WaitUntil([&] { return ::IsWindowEnabled(window) != FALSE; }, 3s));
-  SetImmutable(ini_, false);
+  ASSERT_TRUE(SetImmutable(ini_, false));
   immutable_ = false;
-  EXPECT_TRUE(Closes(window));
+  EXPECT_TRUE(Closes(window)) << LogOf(scratch_.path());
 }
 
 TEST_F(Program, TheStudioIsLaunchedAgainWhileTheBrowseDialogIsOpen) {
@@ -509,8 +519,6 @@ TEST_F(Program, APathOutsideTheAnsiCodePageIsKeptAndLaunchedAfterARestart) {
   ASSERT_EQ(starts.size(), 1u);
   EXPECT_EQ(starts[0].cwd, unicode_studio.parent_path().wstring());
 }
-
-std::string LogOf(const fs::path& folder) { return testing::ReadFileUtf8(folder / L"RestartOrvanth.log"); }
 
 TEST_F(Program, TheLogTellsTheRelaunchOfAKilledStudioWithItsProcess) {
   const HWND window = StartWatching(EncodeTimeOfDay(6, 30, 0, 0));

@@ -47,7 +47,9 @@ class TimeField : public TimeValueField {
 
 std::string SettingsPath() { return SettingsPathFor(win32::Narrow(win32::ModulePath())); }
 
-// How Windows starts this copy of the program at sign-in: its full path in quotes.
+// The Run value that starts the program at sign-in, and what it holds for this
+// copy: its full path in quotes.
+constexpr wchar_t kRunValueName[] = L"RestartOrvanth";
 std::wstring SignInCommand() { return L"\"" + win32::ModulePath() + L"\""; }
 
 }  // namespace
@@ -224,8 +226,8 @@ void TForm1::OpenLog() {
 }
 
 void TForm1::ToggleStartWithWindows() {
-  const bool run = !win32::RunsAtSignIn(L"RestartOrvanth", SignInCommand());
-  if (!win32::SetRunAtSignIn(L"RestartOrvanth", SignInCommand(), run)) {
+  const bool run = !win32::RunsAtSignIn(kRunValueName, SignInCommand());
+  if (!win32::SetRunAtSignIn(kRunValueName, SignInCommand(), run)) {
     ReportFailure("Unable to change the start at sign-in");
     return;
   }
@@ -236,7 +238,7 @@ void TForm1::ToggleStartWithWindows() {
 bool TForm1::FormMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
   if (msg == WM_INITMENUPOPUP && HIWORD(lp)) {
     // The check mark shows what the registry holds now, whoever changed it.
-    const bool checked = win32::RunsAtSignIn(L"RestartOrvanth", SignInCommand());
+    const bool checked = win32::RunsAtSignIn(kRunValueName, SignInCommand());
     ::CheckMenuItem(reinterpret_cast<HMENU>(wp), kStartWithWindowsCommand,
                     MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
     return false;  // the system goes on preparing its menu

@@ -15,6 +15,10 @@ double TCustomIniFile::ReadTime(const std::string& section, const std::string& k
   }
 }
 
+EIniFileException TCustomIniFile::WriteRefused() const {
+  return EIniFileException("Unable to write to " + FileName());
+}
+
 void TCustomIniFile::WriteTime(const std::string& section, const std::string& key, double value,
                                const TimeFormat& format) {
   WriteString(section, key, TimeToText(value, format));

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/exceptions.h"
 #include "platform/time_text.h"
 
 namespace orvanth {
@@ -28,6 +29,10 @@ class TCustomIniFile {
   double ReadTime(const std::string& section, const std::string& key, double default_value,
                   const TimeFormat& format);
   void WriteTime(const std::string& section, const std::string& key, double value, const TimeFormat& format);
+
+ protected:
+  // What a refused write throws: "Unable to write to <file>".
+  EIniFileException WriteRefused() const;
 
  private:
   std::string file_name_;

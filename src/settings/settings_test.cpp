@@ -29,7 +29,7 @@ class FakeIni : public TCustomIniFile {
   }
   void WriteString(const std::string& s, const std::string& k, const std::string& v) override {
     log.push_back("write " + k + "=" + v);
-    if (refuse_key == k) throw EIniFileException("Unable to write to " + FileName());
+    if (refuse_key == k) throw WriteRefused();
     values[s + "/" + k] = v;
   }
 };

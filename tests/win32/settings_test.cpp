@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <optional>
+#include <vector>
 
 #include "platform/exceptions.h"
+#include "platform/file_replace.h"
+#include "platform/win32/file_system.h"
 #include "platform/win32/ini_file.h"
 #include "platform/win32/locale.h"
 #include "platform/win32/text.h"
@@ -155,6 +159,194 @@ TEST_F(SettingsFile, AConversionTheSystemRefusesLeavesTheFileWhole) {
   lock.reset();
   EXPECT_EQ(Text(), before);
   EXPECT_FALSE(fs::exists(ini_path_.wstring() + L".new"));
+}
+
+// The bytes of `utf8` in the encodings a settings file may come in.
+std::string InAnsi(const std::string& utf8) {
+  const std::wstring wide = win32::Widen(utf8);
+  const int n = ::WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
+                                      nullptr);
+  std::string bytes(static_cast<size_t>(n), '\0');
+  ::WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), bytes.data(), n, nullptr, nullptr);
+  return bytes;
+}
+std::string InUtf16Be(const std::string& utf8) {
+  std::string bytes = "\xFE\xFF";
+  for (const wchar_t c : win32::Widen(utf8)) {
+    bytes.push_back(static_cast<char>(c >> 8));
+    bytes.push_back(static_cast<char>(c & 0xFF));
+  }
+  return bytes;
+}
+std::string WithCrOnly(std::string text) {
+  for (auto at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.erase(at + 1, 1);
+  return text;
+}
+
+struct Entry {
+  const char* section;
+  const char* key;
+  const char* value;
+};
+
+// Files as other programs leave them: Notepad's UTF-8 with a mark, UTF-16
+// big-endian, old Mac line ends, comments. Saved with a value outside the ANSI
+// code page and with a plain one, each reads back whole: every key of every
+// section, every comment line, one [Setting] section, the new value.
+TEST_F(SettingsFile, FilesInOtherEncodingsKeepEveryLineThroughASave) {
+  const std::string unicode_text =
+      "[Setting]\r\n; the studio\r\nStudio=D:\\old.exe\r\nTime=1:00:00\r\nx=Ж\r\n\r\n[Other]\r\n"
+      "; ελληνικά\r\ny=工作室\r\nz=plain\r\n";
+  const std::vector<Entry> unicode_entries = {{"Setting", "x", "Ж"}, {"Other", "y", "工作室"}, {"Other", "z", "plain"}};
+  const std::string latin_text =
+      "; Einstellungen für die Überwachung\r\n[Setting]\r\nStudio=D:\\Ablage\\old.exe\r\nTime=1:00:00\r\n"
+      "; ende\r\n[Other]\r\nwert=größe\r\n";
+  const std::vector<Entry> latin_entries = {{"Other", "wert", "größe"}};
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> comments;
+    std::vector<Entry> entries;
+    bool stays_ansi_for_a_plain_value;
+  } cases[] = {
+      {"UTF-8 with a mark", "\xEF\xBB\xBF" + unicode_text, {"; the studio", "; ελληνικά"}, unicode_entries, false},
+      {"UTF-16 big-endian", InUtf16Be(unicode_text), {"; the studio", "; ελληνικά"}, unicode_entries, false},
+      {"ANSI with comments", InAnsi(latin_text), {"; Einstellungen für die Überwachung", "; ende"}, latin_entries,
+       true},
+      {"ANSI with CR line ends", InAnsi(WithCrOnly(latin_text)), {"; Einstellungen für die Überwachung", "; ende"},
+       latin_entries, true},
+  };
+  for (const auto& c : cases) {
+    for (const std::string& studio : {std::string(kUnicodePath), std::string("C:\\plain.exe")}) {
+      SCOPED_TRACE(std::string(c.name) + ", saving " + studio);
+      testing::WriteFileUtf8(ini_path_, c.bytes);
+      file_.text = studio;
+      time_.value = EncodeTimeOfDay(2, 0, 0, 0);
+      Save();
+      const bool plain = studio == "C:\\plain.exe";
+      if (plain && c.stays_ansi_for_a_plain_value) {
+        EXPECT_FALSE(Utf16Text(ini_path_)) << "an ANSI file stays ANSI while every value fits";
+      } else {
+        const auto text = Utf16Text(ini_path_);
+        ASSERT_TRUE(text) << "not UTF-16LE: " << Text();
+        EXPECT_EQ(text->find("\xEF\xBB\xBF"), std::string::npos) << "no mark inside the text: " << *text;
+        for (const std::string& comment : c.comments) EXPECT_NE(text->find(comment), std::string::npos) << *text;
+        const auto first = text->find("[Setting]");
+        EXPECT_EQ(text->find("[Setting]", first + 1), std::string::npos) << "one [Setting] section: " << *text;
+      }
+      win32::TIniFile ini(Narrow(ini_path_.wstring()));
+      EXPECT_EQ(ini.ReadString("Setting", "Studio", "?"), studio);
+      EXPECT_EQ(ini.ReadString("Setting", "Time", "?"), "2:00:00");
+      for (const Entry& e : c.entries) EXPECT_EQ(ini.ReadString(e.section, e.key, "?"), e.value) << e.key;
+      EXPECT_FALSE(fs::exists(ini_path_.wstring() + L".new"));
+      EXPECT_FALSE(fs::exists(ini_path_.wstring() + L".old"));
+    }
+  }
+}
+
+// The system's file steps, with one or more calls refused as Windows refuses
+// them. A replace refused with ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 first does
+// what Windows has done by then: the old file stands under the backup name.
+class RefusingFileSteps : public FileSteps {
+ public:
+  // Calls by step and file name: "read RestartOrvanth.ini", "move RestartOrvanth.ini.old".
+  std::map<std::string, FileError> refuse;
+
+  FileContent Read(const std::string& path) override {
+    if (const FileError e = Refused("read", path)) return {FileContent::State::kFailed, {}, e};
+    return system_.Read(path);
+  }
+  std::unique_ptr<NewFile> Create(const std::string& path, FileError& error) override {
+    if ((error = Refused("create", path))) return nullptr;
+    return system_.Create(path, error);
+  }
+  FileError Replace(const std::string& replaced, const std::string& replacement,
+                    const std::string& backup) override {
+    const FileError e = Refused("replace", replaced);
+    if (e == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+      EXPECT_TRUE(::MoveFileExW(win32::Widen(replaced).c_str(), win32::Widen(backup).c_str(), 0));
+    }
+    return e ? e : system_.Replace(replaced, replacement, backup);
+  }
+  FileError Move(const std::string& from, const std::string& to) override {
+    if (const FileError e = Refused("move", from)) return e;
+    return system_.Move(from, to);
+  }
+  FileError Delete(const std::string& path) override {
+    if (const FileError e = Refused("delete", path)) return e;
+    return system_.Delete(path);
+  }
+  bool Exists(const std::string& path) override { return system_.Exists(path); }
+
+ private:
+  FileError Refused(const std::string& step, const std::string& path) {
+    const auto it = refuse.find(step + " " + Narrow(fs::path(win32::Widen(path)).filename().wstring()));
+    return it == refuse.end() ? 0 : it->second;
+  }
+  win32::SystemFileSteps system_;
+};
+
+TEST_F(SettingsFile, ARefusedStepOfTheSwitchLeavesTheWholeOldFileOrTheWholeNewOne) {
+  const std::string before = "[Setting]\r\n; kept\r\nStudio=old\r\nTime=1:00:00\r\n";
+  const std::wstring fresh = ini_path_.wstring() + L".new", old = ini_path_.wstring() + L".old";
+  const struct {
+    const char* name;
+    std::map<std::string, FileError> refuse;
+    bool saved;
+    bool old_left, new_left;
+  } cases[] = {
+      {"read: sharing violation", {{"read RestartOrvanth.ini", ERROR_SHARING_VIOLATION}}, false, false, false},
+      {"read: lock violation", {{"read RestartOrvanth.ini", ERROR_LOCK_VIOLATION}}, false, false, false},
+      {"create: access denied", {{"create RestartOrvanth.ini.new", ERROR_ACCESS_DENIED}}, false, false, false},
+      {"replace: unable to remove replaced", {{"replace RestartOrvanth.ini", ERROR_UNABLE_TO_REMOVE_REPLACED}},
+       false, false, false},
+      {"replace: unable to move replacement", {{"replace RestartOrvanth.ini", ERROR_UNABLE_TO_MOVE_REPLACEMENT}},
+       false, false, false},
+      {"replace stops halfway: the old file goes back",
+       {{"replace RestartOrvanth.ini", ERROR_UNABLE_TO_MOVE_REPLACEMENT_2}}, false, false, false},
+      {"replace stops halfway, the old file held: the new one takes its place",
+       {{"replace RestartOrvanth.ini", ERROR_UNABLE_TO_MOVE_REPLACEMENT_2},
+        {"move RestartOrvanth.ini.old", ERROR_SHARING_VIOLATION}},
+       true, false, false},
+      {"replace stops halfway, both held: both stay",
+       {{"replace RestartOrvanth.ini", ERROR_UNABLE_TO_MOVE_REPLACEMENT_2},
+        {"move RestartOrvanth.ini.old", ERROR_SHARING_VIOLATION},
+        {"move RestartOrvanth.ini.new", ERROR_ACCESS_DENIED}},
+       false, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::WriteFileUtf8(ini_path_, before);
+    RefusingFileSteps steps;
+    steps.refuse = c.refuse;
+    bool saved = true;
+    try {
+      win32::TIniFile ini(Narrow(ini_path_.wstring()), steps);
+      ini.WriteString("Setting", "Studio", kUnicodePath);
+    } catch (const EIniFileException& e) {
+      saved = false;
+      EXPECT_EQ(std::string(e.what()), "Unable to write to " + Narrow(ini_path_.wstring()));
+    }
+    EXPECT_EQ(saved, c.saved);
+    EXPECT_EQ(fs::exists(old), c.old_left);
+    EXPECT_EQ(fs::exists(fresh), c.new_left);
+    if (saved) {
+      EXPECT_EQ(Utf16Text(ini_path_).value_or("not UTF-16"),
+                "[Setting]\r\n; kept\r\nStudio=" + std::string(kUnicodePath) + "\r\nTime=1:00:00\r\n");
+    } else if (!c.old_left) {
+      EXPECT_EQ(Text(), before);
+    } else {
+      // Nothing at the path, the old file whole beside it: the next start puts it back.
+      EXPECT_FALSE(fs::exists(ini_path_));
+      EXPECT_EQ(testing::ReadFileUtf8(old), before);
+      EXPECT_EQ(Utf16Text(fresh).value_or("not UTF-16"), "[Setting]\r\n; kept\r\nStudio=old\r\nTime=1:00:00\r\n");
+      Load();
+      EXPECT_EQ(file_.text, "old");
+      EXPECT_DOUBLE_EQ(time_.value, EncodeTimeOfDay(1, 0, 0, 0));
+      EXPECT_EQ(Text(), before);
+      fs::remove(fresh);
+    }
+  }
 }
 
 TEST_F(SettingsFile, LongValuesAreCutTo2047Characters) {

@@ -1,0 +1,44 @@
+// The settings file's encoding as the system's profile functions see it, and the
+// switch to UTF-16LE that a write needs first where they would mangle the file.
+//
+// The profile functions read and write a file in UTF-16LE when it begins with
+// that byte-order mark, and otherwise byte by byte in the ANSI code page: they
+// know no other mark. A file that Notepad saved in UTF-8 with a mark, or in
+// UTF-16 big-endian, is therefore switched to UTF-16LE before anything is
+// written into it, as is an ANSI file before a value that the code page cannot
+// hold. Every other file is written as it is.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/file_steps.h"
+
+namespace orvanth {
+
+enum class TextEncoding { kAnsi, kUtf8, kUtf16Le, kUtf16Be };
+
+struct TextMark {
+  TextEncoding encoding;
+  std::size_t size;  // the mark's bytes at the beginning of the file
+};
+
+// The encoding that the file's byte-order mark names; a file without one is
+// taken to be ANSI (so is a UTF-8 file without a mark, as the system reads it).
+TextMark DetectTextMark(std::string_view bytes);
+
+// The bytes of a UTF-16LE file with its mark holding `text` (the file's bytes
+// after its mark) decoded from `encoding`; nullopt when they cannot be decoded.
+using Utf16Encoder = std::function<std::optional<std::string>(TextEncoding encoding, std::string_view text)>;
+
+// Reads the file at `path` once and, where the coming write needs it, switches
+// the file to UTF-16LE (ReplaceWholeFile). `fits_ansi`: the ANSI code page holds
+// every character the write brings. False when the write must not go on: the
+// file could not be read, or the switch was refused; the file then stands as
+// it was.
+bool PrepareProfileWrite(FileSteps& steps, const std::string& path, bool fits_ansi, const Utf16Encoder& encode);
+
+}  // namespace orvanth

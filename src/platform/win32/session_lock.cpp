@@ -23,9 +23,8 @@ SessionLock TakeSessionLock(MutexCalls& calls, const std::wstring& name) {
   SessionLock lock;
   lock.mutex.reset(answer.handle);
   if (lock.mutex) {
-    // A handle to a mutex that was there before this call: another copy made it.
-    // On success the call leaves 0 behind, or whatever it left; only this code
-    // tells an existing mutex.
+    // A handle with ERROR_ALREADY_EXISTS is a mutex that was there before the
+    // call: another copy made it. Any other code means this copy made it.
     if (answer.error == ERROR_ALREADY_EXISTS) {
       lock.mutex.reset();
       lock.decision = StartDecision::kAlreadyRunning;

@@ -6,8 +6,8 @@
 #include "Unit1.h"
 #include "platform/failure.h"
 #include "platform/win32/application.h"
-#include "platform/win32/handles.h"
 #include "platform/win32/locale.h"
+#include "platform/win32/session_lock.h"
 #include "platform/win32/text.h"
 #include "restart/win32/clock.h"
 #include "restart/win32/log_file.h"
@@ -22,9 +22,10 @@ constexpr wchar_t kSessionMutex[] = L"Local\\RestartOrvanth.Watchdog";
 
 // Brings the running copy's window to the front, restored if minimised. The
 // running copy does it itself, allowed by this one, which the system lets set
-// the foreground as the program the user just started.
+// the foreground as the program the user just started. A copy running elevated
+// lets the message through its window's filter.
 void ActivateRunningCopy() {
-  const HWND window = ::FindWindowW(L"TForm1", L"Перезапуск Orvanth по времени");
+  const HWND window = ::FindWindowW(orvanth::kMainWindowClass, orvanth::kMainWindowCaption);
   if (!window) return;  // still starting: it comes to the front by itself
   DWORD pid = 0;
   ::GetWindowThreadProcessId(window, &pid);
@@ -32,18 +33,9 @@ void ActivateRunningCopy() {
   ::PostMessageW(window, ::RegisterWindowMessageW(orvanth::kActivateMessage), 0, 0);
 }
 
-}  // namespace
-
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+// The program itself, once this copy is the session's watchdog.
+int RunWatchdog(const orvanth::win32::SessionLock& lock) {
   using namespace orvanth;
-  // Held for the whole run; the system releases it with the process.
-  const win32::UniqueHandle session_mutex(::CreateMutexW(nullptr, FALSE, kSessionMutex));
-  if (session_mutex && ::GetLastError() == ERROR_ALREADY_EXISTS) {
-    // A second start: no settings read or written, nothing logged.
-    ActivateRunningCopy();
-    return 0;
-  }
-
   // The shell asks for COM on the thread that opens files through it: an "open"
   // can go through handlers that need it. A failure leaves the shell to cope
   // without, as it does for programs that never ask.
@@ -61,6 +53,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   const std::wstring log_path = win32::Widen(LogPathFor(win32::Narrow(win32::ModulePath())));
   LogFile log(log_path, clock);
   SetFailureSink([&log](const std::string& text) { log.Write(text); });
+  if (lock.decision == win32::StartDecision::kRunWithoutLock) {
+    log.Write("Running without the one-copy-per-session check: " + win32::ErrorText(lock.error));
+  }
   try {
     win32::TApplication application;
     application.OnErrorShown = [&log](const std::string& text) { log.Write("Error box: " + text); };
@@ -84,4 +79,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     ::MessageBoxW(nullptr, win32::Widen(e.what()).c_str(), L"RestartOrvanth", MB_OK | MB_ICONSTOP);
     return 1;
   }
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  // A second start reads and writes nothing: no settings, no log line.
+  return orvanth::win32::RunOncePerSession(orvanth::win32::SystemMutexCalls(), kSessionMutex, ActivateRunningCopy,
+                                           RunWatchdog);
 }

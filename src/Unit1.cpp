@@ -55,7 +55,7 @@ std::wstring SignInCommand() { return L"\"" + win32::ModulePath() + L"\""; }
 }  // namespace
 
 TForm1::TForm1(win32::TApplication& application, ActivityLog& log, std::wstring log_path)
-    : TForm(application, L"TForm1", L"Перезапуск Orvanth по времени", 77, 162, 376, 120),
+    : TForm(application, kMainWindowClass, kMainWindowCaption, 77, 162, 376, 120),
       log_(log),
       log_path_(std::move(log_path)),
       journal_(log, clock_) {
@@ -81,6 +81,11 @@ TForm1::TForm1(win32::TApplication& application, ActivityLog& log, std::wstring 
   Timer1->SetOnTimer([this] { Timer1Timer(); });
   AddSystemMenuItems();
   activate_message_ = ::RegisterWindowMessageW(kActivateMessage);
+  // A copy started without elevation asks this one, perhaps elevated, to come
+  // forward: the window lets that one message through the filter that keeps
+  // lower processes' messages out. Should the filter refuse, the second start
+  // still ends without a second watchdog; only the window stays where it is.
+  if (activate_message_) ::ChangeWindowMessageFilterEx(Handle(), activate_message_, MSGFLT_ALLOW, nullptr);
 }
 
 TForm1::~TForm1() = default;

@@ -20,8 +20,11 @@ namespace orvanth {
 // The items of the program's own in the window's system menu.
 inline constexpr UINT kOpenLogCommand = 0x0100;
 inline constexpr UINT kStartWithWindowsCommand = 0x0110;
-// Another start of the program asks the running one to come to the front.
+// Another start of the program asks the running one to come to the front; it
+// finds the window by its class and caption.
 inline constexpr wchar_t kActivateMessage[] = L"RestartOrvanth.Activate";
+inline constexpr wchar_t kMainWindowClass[] = L"TForm1";
+inline constexpr wchar_t kMainWindowCaption[] = L"Перезапуск Orvanth по времени";
 
 class TForm1 : public win32::TForm, private WatchdogHost {
  public:

@@ -143,7 +143,7 @@ class Program : public ::testing::Test {
   }
   HWND Window() {
     HWND window = nullptr;
-    EXPECT_TRUE(WaitUntil([&] { return (window = TopWindowOf(program_->pid(), L"TForm1")) != nullptr; }));
+    EXPECT_TRUE(WaitUntil([&] { return (window = TopWindowOf(program_->pid(), kMainWindowClass)) != nullptr; }));
     return window;
   }
   HWND ErrorBox(std::chrono::milliseconds timeout = 15s) {
@@ -562,6 +562,37 @@ TEST_F(Program, ASecondCopyBringsTheFirstForwardAndWritesNothing) {
   EXPECT_FALSE(fs::exists(second_folder / L"RestartOrvanth.log"));
   testing::Pump(2s);
   EXPECT_EQ(testing::ReadStandInLog(studio_.parent_path()).size(), 1u) << "launched by both copies";
+}
+
+TEST_F(Program, AStartBesideACopyRunningAsAdministratorEndsAndWritesNothing) {
+  // A copy running elevated, or as another user, holds the session's mutex with
+  // a security that refuses a normal copy the access CreateMutexW asks for. The
+  // test holds it with a security that refuses everyone: an empty access list.
+  ACL empty_acl;
+  ASSERT_TRUE(::InitializeAcl(&empty_acl, sizeof empty_acl, ACL_REVISION));
+  SECURITY_DESCRIPTOR refusing;
+  ASSERT_TRUE(::InitializeSecurityDescriptor(&refusing, SECURITY_DESCRIPTOR_REVISION));
+  ASSERT_TRUE(::SetSecurityDescriptorDacl(&refusing, TRUE, &empty_acl, FALSE));
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, &refusing, FALSE};
+  const win32::UniqueHandle elevated_copy(::CreateMutexW(&attributes, FALSE, L"Local\\RestartOrvanth.Watchdog"));
+  ASSERT_TRUE(elevated_copy) << "the session's mutex is taken: is a copy of the program running?";
+  {
+    // What a normal copy then gets.
+    const HANDLE refused = ::CreateMutexW(nullptr, FALSE, L"Local\\RestartOrvanth.Watchdog");
+    const DWORD error = ::GetLastError();
+    if (refused) ::CloseHandle(refused);
+    if (refused || error != ERROR_ACCESS_DENIED) GTEST_SKIP() << "this system lets everyone open the mutex";
+  }
+  WriteSettings(studio_path_, TimeText(0.0));
+  const std::string settings = Settings();
+  Start();
+  ASSERT_EQ(::WaitForSingleObject(program_->handle(), 15000), WAIT_OBJECT_0) << "a second watchdog runs";
+  DWORD code = 99;
+  ::GetExitCodeProcess(program_->handle(), &code);
+  EXPECT_EQ(code, 0u);
+  EXPECT_EQ(Settings(), settings);
+  EXPECT_FALSE(fs::exists(scratch_.path() / L"RestartOrvanth.log"));
+  EXPECT_TRUE(testing::ReadStandInLog(studio_.parent_path()).empty()) << "the studio was launched";
 }
 
 // The exit code of reg.exe in the Wine prefix: 0 when the query finds the value.

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <cwchar>
 #include <vector>
 
 #include "platform/error_text.h"
@@ -13,24 +14,28 @@
 namespace orvanth::win32 {
 namespace {
 
+// Posted to the application window by BringErrorBoxForward.
+constexpr UINT kBringErrorBoxForward = WM_APP + 1;
+
 // The thread's visible, enabled top-level windows other than `except`, disabled
-// for as long as the object lives; then enabled again, and the window that was
-// active is active again.
+// until Enable, or until the object goes.
 class DisabledWindows {
  public:
-  explicit DisabledWindows(HWND except) : except_(except), active_(::GetActiveWindow()) {
+  explicit DisabledWindows(HWND except) : except_(except) {
     // Enumeration of the thread's own windows cannot fail.
     ::EnumThreadWindows(::GetCurrentThreadId(), &DisabledWindows::Collect, reinterpret_cast<LPARAM>(this));
     for (HWND window : windows_) ::EnableWindow(window, FALSE);
   }
-  ~DisabledWindows() {
+  ~DisabledWindows() { Enable(); }
+  DisabledWindows(const DisabledWindows&) = delete;
+  DisabledWindows& operator=(const DisabledWindows&) = delete;
+
+  void Enable() {
     for (HWND window : windows_) {
       if (::IsWindow(window)) ::EnableWindow(window, TRUE);
     }
-    if (active_ && ::IsWindow(active_)) ::SetActiveWindow(active_);
+    windows_.clear();
   }
-  DisabledWindows(const DisabledWindows&) = delete;
-  DisabledWindows& operator=(const DisabledWindows&) = delete;
 
  private:
   static BOOL CALLBACK Collect(HWND window, LPARAM self) {
@@ -42,11 +47,130 @@ class DisabledWindows {
   }
 
   HWND except_;
-  HWND active_;
   std::vector<HWND> windows_;
 };
 
+// A window that is there, shows and may be made active.
+bool Shows(HWND window) { return window && ::IsWindow(window) && ::IsWindowVisible(window); }
+
 }  // namespace
+
+// One error box, from before the system makes it until after it is gone.
+//
+// The box is owned by the hidden application window, which can take no
+// activation; were the other windows enabled only after the box had gone, the
+// system would have handed the activation to another program's window as the
+// box went, and the watchdog's window would not get it back. So the scope
+// watches the box from the moment it is made (a CBT hook on the thread sees its
+// creation, a subclass its messages) and, when one of its buttons is pressed,
+// before the box starts to close, enables the windows and activates the one that
+// was active before it, then gives the focus back to the control that had it.
+// The box, no longer active, then closes without the system choosing another
+// window. Should the hook or the subclass be refused, the windows come back
+// after the box has gone, as the system allows.
+class TApplication::ErrorBoxScope {
+ public:
+  explicit ErrorBoxScope(TApplication& application)
+      : application_(application),
+        outer_(application.error_box_scope_),
+        active_(::GetActiveWindow()),
+        focus_(::GetFocus()),
+        disabled_(application.Handle()),
+        hook_(::SetWindowsHookExW(WH_CBT, &ErrorBoxScope::CbtHook, nullptr, ::GetCurrentThreadId())) {
+    application_.error_box_scope_ = this;
+    innermost_ = this;
+  }
+  ~ErrorBoxScope() {
+    if (!released_) {
+      released_ = true;
+      disabled_.Enable();
+      // The box has gone and the system has chosen the next window already;
+      // within the program, the one that was active is active again.
+      if (Shows(active_)) ::SetActiveWindow(active_);
+    }
+    RestoreFocus();
+    // A hook that was set is removed; the system refuses only a hook it never set.
+    if (hook_) ::UnhookWindowsHookEx(hook_);
+    application_.error_box_scope_ = outer_;
+    innermost_ = outer_;
+  }
+  ErrorBoxScope(const ErrorBoxScope&) = delete;
+  ErrorBoxScope& operator=(const ErrorBoxScope&) = delete;
+
+  // The box while it shows: this one's, or else the box it shows over.
+  HWND Box() const {
+    if (box_ && !released_) return box_;
+    return outer_ ? outer_->Box() : nullptr;
+  }
+
+ private:
+  // Sees each window the thread makes while the box is up: the box is the dialog
+  // owned by the application window.
+  static LRESULT CALLBACK CbtHook(int code, WPARAM wp, LPARAM lp) {
+    ErrorBoxScope* scope = innermost_;
+    if (code == HCBT_CREATEWND && scope && !scope->box_) {
+      const HWND window = reinterpret_cast<HWND>(wp);
+      const CREATESTRUCTW* create = reinterpret_cast<CBT_CREATEWNDW*>(lp)->lpcs;
+      wchar_t window_class[16] = {};
+      ::GetClassNameW(window, window_class, 16);
+      if (create->hwndParent == scope->application_.Handle() && std::wcscmp(window_class, L"#32770") == 0) {
+        scope->box_ = window;
+        // Refused, the box is still known to the forms; its windows come back after it has gone.
+        ::SetWindowSubclass(window, &ErrorBoxScope::BoxProc, 0, reinterpret_cast<DWORD_PTR>(scope));
+      }
+    }
+    return ::CallNextHookEx(nullptr, code, wp, lp);
+  }
+
+  // The box's messages before its own: OK, or Escape and the close button, which
+  // the box takes as Cancel, close it once the box has them.
+  static LRESULT CALLBACK BoxProc(HWND box, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR self) {
+    if (msg == WM_COMMAND && (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL)) {
+      reinterpret_cast<ErrorBoxScope*>(self)->Release();
+    }
+    // The subclass goes before its window does.
+    if (msg == WM_NCDESTROY) ::RemoveWindowSubclass(box, &ErrorBoxScope::BoxProc, 0);
+    return ::DefSubclassProc(box, msg, wp, lp);
+  }
+
+  // The box is about to close: the windows are enabled, and if the box is the
+  // active window, the window that was active before it takes the activation
+  // now, while the program may still give it.
+  void Release() {
+    if (released_) return;
+    released_ = true;  // from here on the forms no longer send the box forward
+    const bool box_active = ::GetActiveWindow() == box_;
+    disabled_.Enable();
+    if (box_active) {
+      const HWND main_form = application_.main_form_;
+      const HWND next = Shows(active_) && active_ != box_ ? active_ : Shows(main_form) ? main_form : nullptr;
+      if (next) ::SetActiveWindow(next);
+    }
+    RestoreFocus();
+  }
+
+  // The control that had the focus has it again, once its window is the active one.
+  void RestoreFocus() {
+    if (focus_ && ::IsWindow(focus_) && ::GetAncestor(focus_, GA_ROOT) == ::GetActiveWindow() &&
+        ::GetFocus() != focus_) {
+      ::SetFocus(focus_);
+    }
+  }
+
+  // The box whose creation the thread's hook is waiting for.
+  static thread_local ErrorBoxScope* innermost_;
+
+  TApplication& application_;
+  ErrorBoxScope* outer_;
+  HWND active_;
+  HWND focus_;
+  DisabledWindows disabled_;
+  HHOOK hook_;
+  HWND box_ = nullptr;
+  bool released_ = false;
+};
+
+thread_local TApplication::ErrorBoxScope* TApplication::ErrorBoxScope::innermost_ = nullptr;
 
 TApplication::TApplication() {
   // Without the up-down class registered, the time field's standard buttons could
@@ -74,11 +198,18 @@ void TApplication::ShowException(const std::exception& error) {
   const std::wstring text = Widen(shown);
   ++error_boxes_;
   {
-    DisabledWindows disabled(Handle());
+    ErrorBoxScope scope(*this);
     // The box's answer is always OK; a box that cannot be shown leaves nothing to do.
     ::MessageBoxW(Handle(), text.c_str(), title_.c_str(), MB_OK | MB_ICONSTOP);
   }
   --error_boxes_;
+}
+
+HWND TApplication::ErrorBox() const { return error_box_scope_ ? error_box_scope_->Box() : nullptr; }
+
+void TApplication::BringErrorBoxForward() {
+  // Lost only when the thread's queue is full, and then the next click asks again.
+  ::PostMessageW(Handle(), kBringErrorBoxForward, 0, 0);
 }
 
 int TApplication::Run(TForm& main_form) {
@@ -96,6 +227,12 @@ int TApplication::Run(TForm& main_form) {
 }
 
 LRESULT TApplication::HandleMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == kBringErrorBoxForward) {
+    // The program has the input or the activation that asked for it, so the
+    // system lets it set the foreground; refused, the box stays where it is.
+    if (const HWND box = ErrorBox()) ::SetForegroundWindow(box);
+    return 0;
+  }
   if (msg == WM_SETTINGCHANGE || (taskbar_created_ && msg == taskbar_created_)) {
     if (OnSettingsChange) Guarded([this] { OnSettingsChange(); });
     return 0;

@@ -26,14 +26,22 @@ class TApplication {
   HWND Handle() const { return window_.get(); }
   // The executable's file name without its extension.
   const std::wstring& Title() const { return title_; }
-  // The error box: the message with a full stop by the rule, a stop icon and OK.
-  // It is modal for the whole program: the other windows take no input until it
-  // closes, while the watchdog's timer goes on.
+  // The error box: the message with a full stop by the rule, a stop icon and OK,
+  // owned by the hidden window. It is modal for the whole program: the other
+  // windows take no input until it closes, while the watchdog's timer goes on.
+  // As it closes, the window that was active before it (or the main form) is
+  // active again, with the focus in the control that had it.
   void ShowException(const std::exception& error);
   // Told the text of each error box as it opens.
   std::function<void(const std::string& text)> OnErrorShown;
   // True while an error box shows; the forms take no command and no close then.
   bool ShowsErrorBox() const { return error_boxes_ > 0; }
+  // The error box on the screen, once the system has made it and until it starts
+  // to close; null otherwise.
+  HWND ErrorBox() const;
+  // Brings the error box to the front once the message in hand is done: a click
+  // on a window behind it, or that window's activation, asks for it.
+  void BringErrorBoxForward();
   // Called when the system broadcasts a change of its settings or a new taskbar.
   std::function<void()> OnSettingsChange;
   // Shows `main_form` and dispatches messages until it is destroyed.
@@ -48,11 +56,14 @@ class TApplication {
   LRESULT HandleMessage(HWND, UINT, WPARAM, LPARAM);
 
  private:
+  class ErrorBoxScope;
+
   BoundWindow<TApplication> window_;
   std::wstring title_;
   UINT taskbar_created_ = 0;
   HWND main_form_ = nullptr;
   int error_boxes_ = 0;
+  ErrorBoxScope* error_box_scope_ = nullptr;  // the innermost box's
 };
 
 }  // namespace orvanth::win32

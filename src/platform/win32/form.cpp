@@ -9,6 +9,16 @@
 #include "platform/win32/errors.h"
 
 namespace orvanth::win32 {
+namespace {
+
+bool IsButtonDown(UINT mouse_message) {
+  return mouse_message == WM_LBUTTONDOWN || mouse_message == WM_RBUTTONDOWN || mouse_message == WM_MBUTTONDOWN ||
+         mouse_message == WM_XBUTTONDOWN || mouse_message == WM_NCLBUTTONDOWN ||
+         mouse_message == WM_NCRBUTTONDOWN || mouse_message == WM_NCMBUTTONDOWN ||
+         mouse_message == WM_NCXBUTTONDOWN;
+}
+
+}  // namespace
 
 TForm::TForm(TApplication& application, const std::wstring& window_class, const std::wstring& caption, int left,
              int top, int width, int height)
@@ -126,6 +136,19 @@ LRESULT TForm::HandleMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       // The application ends with its main form.
       if (application_.IsMainForm(hwnd)) ::PostQuitMessage(0);
       return 0;
+    case WM_SETCURSOR:
+      // A click on the window while an error box shows, when the window takes no
+      // input, brings the box forward, as a click on the owner of a modal box
+      // does; the system then beeps as for any click on a disabled window.
+      if (static_cast<short>(LOWORD(lp)) == HTERROR && IsButtonDown(HIWORD(lp)) && application_.ErrorBox()) {
+        application_.BringErrorBoxForward();
+      }
+      break;
+    case WM_ACTIVATE:
+      // Activated while an error box shows, from the taskbar, Alt+Tab or another
+      // start of the program: the box comes forward once this activation is done.
+      if (LOWORD(wp) != WA_INACTIVE && application_.ErrorBox()) application_.BringErrorBoxForward();
+      break;
     case WM_QUERYENDSESSION:
       return TRUE;
     case WM_ENDSESSION:

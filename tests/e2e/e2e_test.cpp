@@ -429,6 +429,30 @@ TEST_F(Program, EditingTheRestartTimeInTheWindowReschedules) {
   EXPECT_EQ(testing::ReadStandInLog(studio_.parent_path()).size(), 3u);
 }
 
+TEST_F(Program, ARestartNowReplacedByAnEditOfTheTimeIsLoggedAsDaily) {
+  const double now = SecondsNow();
+  if (now < EncodeTimeOfDay(0, 16, 0, 0) || now > EncodeTimeOfDay(23, 58, 0, 0))
+    GTEST_SKIP() << "too close to midnight";
+  DWORD first = 0;
+  const HWND window = StartWatching(0.0, &first);
+  ASSERT_TRUE(first);
+  const HWND time_field = TimeField(window);
+  testing::Pump(1500ms);
+  // The click and the typing are posted together, so that the program handles
+  // them one after the other before its next tick: the time typed replaces the
+  // click's moment before that moment is acted on.
+  const double typed = SecondsNow() + 8.0 / 86400;
+  ClickRestartNow(window);
+  TypeOver(time_field, FormatTimeText(typed, vtHourMinSec, 0.0, 1.0));
+  ASSERT_TRUE(WaitUntil([&] { return !testing::ProcessAlive(first); }, 20s)) << "no restart";
+  if (SecondsNow() < typed) GTEST_SKIP() << "a tick came between the click and the typing";
+  const std::string daily = "Daily restart: ended the studio's process " + std::to_string(first) + "\r\n";
+  EXPECT_TRUE(WaitUntil([&] { return LogOf(scratch_.path()).find(daily) != std::string::npos; }, 5s))
+      << LogOf(scratch_.path());
+  EXPECT_EQ(LogOf(scratch_.path()).find("Restart asked for with the button"), std::string::npos)
+      << LogOf(scratch_.path());
+}
+
 TEST_F(Program, AnErrorBoxIsModalAndTheWatchdogGoesOnBehindIt) {
   DWORD first = 0;
   const HWND window = StartWatching(0.0, &first);

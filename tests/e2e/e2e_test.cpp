@@ -464,7 +464,7 @@ TEST_F(Program, ALaunchTheShellRefusesShowsNothingAndIsLogged) {
   const HWND window = Window();
   const std::string refused = "  The shell refused to launch " + Narrow(broken.wstring()) + ": ";
   ASSERT_TRUE(WaitUntil([&] { return LogOf(scratch_.path()).find(refused) != std::string::npos; }, 10s))
-      << LogOf(scratch_.path());
+      << "boxes shown: " << BoxCount() << "\n" << LogOf(scratch_.path());
   testing::Pump(11s);  // past the next launch
   EXPECT_EQ(BoxCount(), 0);
   const std::string log = LogOf(scratch_.path());

@@ -134,7 +134,7 @@ void TForm1::StartOrvanth() {
   }
 }
 
-void TForm1::Timer1Timer() { RunWatchdogTick(NextRestart, *this, clock_); }
+void TForm1::Timer1Timer() { ticker_.Run(NextRestart, *this, clock_); }
 
 void TForm1::Button1Click() {
   next_cause_ = RestartCause::kButton;
@@ -147,7 +147,11 @@ void TForm1::FormClose() {
   log_.Write("Ended: the window was closed");
 }
 
-void TForm1::RS_TimeChange() { ScheduleNextRestart(NextRestart, *this, clock_); }
+void TForm1::RS_TimeChange() {
+  // The edit replaces the pending moment, a restart-now's too, with the daily one.
+  next_cause_ = RestartCause::kDaily;
+  ScheduleNextRestart(NextRestart, *this, clock_);
+}
 
 void TForm1::LoadSettings() {
   win32::TIniFile ini(SettingsPath());
@@ -223,10 +227,12 @@ void TForm1::AddSystemMenuItems() {
 }
 
 void TForm1::OpenLog() {
+  // The user's own click: here the shell may show what it likes.
   const auto result = reinterpret_cast<INT_PTR>(
       ::ShellExecuteW(Handle(), L"open", log_path_.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  const DWORD error = ::GetLastError();  // before any other call can change it
   if (result <= 32) {
-    ReportFailure("Unable to open the log " + win32::Narrow(log_path_) + ": " + win32::ErrorText(::GetLastError()));
+    ReportFailure("Unable to open the log " + win32::Narrow(log_path_) + ": " + ShellRefusalReason(error, result));
   }
 }
 

@@ -72,6 +72,8 @@ class TForm1 : public win32::TForm, private WatchdogHost {
   ActivityLog& log_;
   std::wstring log_path_;
   WatchdogJournal journal_;
+  WatchdogTicker ticker_;
+  // Why NextRestart comes: the button's moment until the schedule replaces it.
   RestartCause next_cause_ = RestartCause::kDaily;
   std::string logged_time_;
   std::string logged_path_;

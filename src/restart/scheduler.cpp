@@ -26,4 +26,16 @@ void RunWatchdogTick(Moment& next, WatchdogHost& host, Clock& clock) {
 
 void MakeRestartDue(Moment& next, Clock& clock) { next = clock.Now() - 1.0; }
 
+bool WatchdogTicker::Run(Moment& next, WatchdogHost& host, Clock& clock) {
+  if (running_) return false;
+  running_ = true;
+  // A host call that throws ends the tick; the next one runs as usual.
+  struct Release {
+    bool& running;
+    ~Release() { running = false; }
+  } release{running_};
+  RunWatchdogTick(next, host, clock);
+  return true;
+}
+
 }  // namespace orvanth

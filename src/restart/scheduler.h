@@ -41,4 +41,21 @@ void RunWatchdogTick(Moment& next, WatchdogHost& host, Clock& clock);
 // puts the schedule back on the daily restart time.
 void MakeRestartDue(Moment& next, Clock& clock);
 
+// The watchdog ticks of one window, one at a time. A call that a tick makes into
+// the system may run a modal message loop of its own (a prompt of the shell, a
+// wait for COM), and that loop dispatches the timer's next message while the tick
+// is still running. Such an inner tick does nothing at all: it ends nothing,
+// launches nothing and leaves the interval alone, so that launches and whatever
+// they show never nest.
+class WatchdogTicker {
+ public:
+  // RunWatchdogTick, unless a tick is running already; false when it did nothing.
+  bool Run(Moment& next, WatchdogHost& host, Clock& clock);
+  // True from the start of a tick to its end, also when the tick ends by an exception.
+  bool Running() const { return running_; }
+
+ private:
+  bool running_ = false;
+};
+
 }  // namespace orvanth

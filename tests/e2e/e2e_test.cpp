@@ -429,6 +429,72 @@ TEST_F(Program, EditingTheRestartTimeInTheWindowReschedules) {
   EXPECT_EQ(testing::ReadStandInLog(studio_.parent_path()).size(), 3u);
 }
 
+TEST_F(Program, ARestartNowReplacedByAnEditOfTheTimeIsLoggedAsDaily) {
+  const double now = SecondsNow();
+  if (now < EncodeTimeOfDay(0, 16, 0, 0) || now > EncodeTimeOfDay(23, 58, 0, 0))
+    GTEST_SKIP() << "too close to midnight";
+  DWORD first = 0;
+  const HWND window = StartWatching(0.0, &first);
+  ASSERT_TRUE(first);
+  const HWND time_field = TimeField(window);
+  testing::Pump(1500ms);
+  // The click and the typing are posted together, so that the program handles
+  // them one after the other before its next tick: the time typed replaces the
+  // click's moment before that moment is acted on.
+  const double typed = SecondsNow() + 8.0 / 86400;
+  ClickRestartNow(window);
+  TypeOver(time_field, FormatTimeText(typed, vtHourMinSec, 0.0, 1.0));
+  ASSERT_TRUE(WaitUntil([&] { return !testing::ProcessAlive(first); }, 20s)) << "no restart";
+  if (SecondsNow() < typed) GTEST_SKIP() << "a tick came between the click and the typing";
+  const std::string daily = "Daily restart: ended the studio's process " + std::to_string(first) + "\r\n";
+  EXPECT_TRUE(WaitUntil([&] { return LogOf(scratch_.path()).find(daily) != std::string::npos; }, 5s))
+      << LogOf(scratch_.path());
+  EXPECT_EQ(LogOf(scratch_.path()).find("Restart asked for with the button"), std::string::npos)
+      << LogOf(scratch_.path());
+}
+
+TEST_F(Program, ALaunchTheShellRefusesShowsNothingAndIsLogged) {
+  // An .exe that is no program: the shell's own error box would sit in the tick,
+  // and the next tick's launch would stack another on it.
+  const fs::path broken = scratch_.path() / L"Broken" / L"OrvanthStudio.exe";
+  fs::create_directories(broken.parent_path());
+  testing::WriteFileUtf8(broken, "this is no program");
+  WriteSettings(Narrow(broken.wstring()), TimeText(0.0));
+  Start();
+  const HWND window = Window();
+  const std::string refused = "  The shell refused to launch " + Narrow(broken.wstring()) + ": ";
+  ASSERT_TRUE(WaitUntil([&] { return LogOf(scratch_.path()).find(refused) != std::string::npos; }, 10s))
+      << "boxes shown: " << BoxCount() << "\n" << LogOf(scratch_.path());
+  testing::Pump(11s);  // past the next launch
+  EXPECT_EQ(BoxCount(), 0);
+  const std::string log = LogOf(scratch_.path());
+  const size_t at = log.find(refused) + refused.size();
+  const std::string reason = log.substr(at, log.find("\r\n", at) - at);
+  EXPECT_NE(reason, "");
+  EXPECT_EQ(reason.find("successfully"), std::string::npos) << reason;
+  EXPECT_TRUE(Closes(window)) << "the window answers";
+}
+
+TEST_F(Program, OpenTheLogTellsTheShellsReasonWhenItCannot) {
+  Start();
+  const HWND window = Window();
+  const fs::path log_file = scratch_.path() / L"RestartOrvanth.log";
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(log_file); }, 5s));
+  fs::remove(log_file);
+  // Posted: the shell may show a box of its own for the user's click, and waits for it.
+  ::PostMessageW(window, WM_SYSCOMMAND, kOpenLogCommand, 0);
+  const std::string failure =
+      "  Unable to open the log " + Narrow(log_file.wstring()) + ": " + win32::ErrorText(ERROR_FILE_NOT_FOUND) + "\r\n";
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        if (const HWND box = TopWindowOf(program_->pid(), L"#32770")) ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+        return LogOf(scratch_.path()).find(failure) != std::string::npos;
+      },
+      10s))
+      << LogOf(scratch_.path());
+  EXPECT_TRUE(Closes(window));
+}
+
 TEST_F(Program, AnErrorBoxIsModalAndTheWatchdogGoesOnBehindIt) {
   DWORD first = 0;
   const HWND window = StartWatching(0.0, &first);

@@ -31,8 +31,17 @@ struct LaunchOutcome {
 };
 
 // Asks the shell to "open" `path_utf8` in its folder, with empty parameters and a
-// normal window, when it names an existing file; a missing file is no failure,
-// just nothing to launch. Examines nothing afterwards.
+// normal window owned by `owner`, when it names an existing file; a missing file
+// is no failure, just nothing to launch. The shell shows nothing of its own: no
+// error box and no security prompt for a downloaded file, since the launch runs
+// unattended inside the watchdog's tick. Waits neither for the studio's window
+// nor for its start-up, and examines nothing afterwards.
 LaunchOutcome LaunchOrvanth(HWND owner, const std::string& path_utf8);
+
+// Why the shell refused to open a file: the system's text for `last_error`, the
+// thread's last error taken right after the call; when that is 0, the text for
+// the shell's own answer (ShellExecuteW's result, or hInstApp of ShellExecuteExW),
+// an SE_ERR_ code; "no reason given" when neither says anything.
+std::string ShellRefusalReason(DWORD last_error, INT_PTR shell_answer);
 
 }  // namespace orvanth

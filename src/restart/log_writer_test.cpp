@@ -190,6 +190,8 @@ TEST_F(LogWriterTest, EachStepFailingWithEachErrorLosesNoOldLogAndRetriesARename
       // The rename failed: the log grows, and the rename is tried again a minute later.
       {Step::kOpenForRenaming, "AB", {"C"}, 2},
       {Step::kSizeRenaming, "AB", {"C"}, 2},
+      // Also an old .1 that is read-only, which Windows refuses to replace
+      // (ERROR_ACCESS_DENIED) and Wine replaces all the same.
       {Step::kRename, "AB", {"C"}, 2},
       // Renamed; the line is skipped.
       {Step::kWrite, "", {"B", "C"}, 1},

@@ -31,9 +31,15 @@ bool LogNeedsRotation(std::uint64_t size, std::uint64_t line_size);
 
 enum class RestartCause { kDaily, kButton };
 
-// What the watchdog does to the studio, told to the log. A studio that is missing
-// is told once when it goes missing and once when it is found again, not at each
-// 10-second attempt; a launch is followed by the window found or by the next launch.
+// What the watchdog does to the studio, told to the log. A trouble that comes
+// back at every 10-second attempt (the shell refusing the launch for the same
+// reason, a launch after which no window came, a missing studio file) is told
+// when it begins, with its path and reason; then at most once an hour, with how
+// many times it came since the last line about it; and, when it repeated, once
+// more when it ends, with how many times in all, from when to when. What ends
+// it is told as ever: the launch taken, the window found, the file back, or
+// another trouble (a new reason is a new trouble). Anything else is told at
+// once: the launch, the window found after it, each restart.
 class WatchdogJournal {
  public:
   WatchdogJournal(ActivityLog& log, Clock& clock) : log_(log), clock_(clock) {}
@@ -44,8 +50,9 @@ class WatchdogJournal {
   void LaunchRefused(const std::string& path, const std::string& reason);
   // No file at `path` (or no path at all): nothing was launched.
   void NothingToLaunch(const std::string& path);
-  // True while a launch waits for the studio's window.
-  bool AwaitingWindow() const { return launched_at_.has_value(); }
+  // True while the journal waits to hear of the studio's window: after a launch,
+  // and while a trouble lasts (the studio may be started by other means).
+  bool AwaitingWindow() const { return launched_at_.has_value() || trouble_.has_value(); }
   // The studio's window is there, shown by process `pid`.
   void WindowSeen(unsigned long pid);
   // The studio's process `pid` was ended (pid 0: there was no window to end), or
@@ -53,10 +60,32 @@ class WatchdogJournal {
   void Ended(RestartCause cause, unsigned long pid, const std::string& failure);
 
  private:
+  enum class TroubleKind { kRefused, kNoWindow, kMissing };
+  struct Trouble {
+    TroubleKind kind;
+    std::string path;
+    std::string reason;      // why the shell refused
+    Moment began = 0;        // its first time, told by its first line
+    Moment last_seen = 0;    // its latest time
+    Moment last_told = 0;    // the moment of the latest line about it
+    long long times = 1;     // in all, the first included
+    long long untold = 0;    // since the latest line about it
+  };
+
+  // True when the open trouble is this one; then it is counted, and told when
+  // an hour has passed since the latest line about it.
+  bool Repeats(TroubleKind kind, const std::string& path, const std::string& reason);
+  void Begin(TroubleKind kind, const std::string& path, const std::string& reason, std::string line);
+  // Ends the open trouble: told with its count in all when it came more than once.
+  void Finish();
+  // Ends the open trouble, and tells the studio file's return when the trouble
+  // was `path` missing: the shell was just asked to launch it.
+  void FinishBeforeLaunching(const std::string& path);
+
   ActivityLog& log_;
   Clock& clock_;
   std::optional<Moment> launched_at_;
-  std::optional<std::string> missing_;  // the path told missing
+  std::optional<Trouble> trouble_;
 };
 
 }  // namespace orvanth

@@ -13,11 +13,15 @@ struct FakeLog : ActivityLog {
   void Write(const std::string& event) override { events.push_back(event); }
 };
 
+std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+// 2026-12-15 06:00:00 and the seconds since, counted apart so that a day of
+// 10-second steps adds up exactly.
 struct FakeClock : Clock {
-  Moment now = 46371.25;
-  Moment Now() override { return now; }
+  double seconds = 0;
+  Moment Now() override { return 46371.25 + seconds / 86400.0; }
   Moment Today() override { return 46371.0; }
-  void Advance(double seconds) { now += seconds / 86400.0; }
+  void Advance(double by) { seconds += by; }
 };
 
 TEST(LogLine, DateTimeThenTheEventOnOneLine) {
@@ -63,16 +67,25 @@ class Journal : public ::testing::Test {
   std::vector<std::string> Take() { return std::exchange(log.events, {}); }
 };
 
-TEST_F(Journal, AMissingStudioIsToldOnceWhenItGoesAndOnceWhenItComesBack) {
+TEST_F(Journal, AMissingStudioIsToldWhenItGoesAndWhenItComesBack) {
   for (int attempt = 0; attempt < 5; ++attempt) journal.NothingToLaunch("C:\\S\\s.exe");
   EXPECT_EQ(Take(), (std::vector<std::string>{"The studio file is missing: C:\\S\\s.exe; looking again every 10 seconds"}));
-  journal.NothingToLaunch("");
-  journal.NothingToLaunch("");
-  EXPECT_EQ(Take(), (std::vector<std::string>{"No studio path is set: nothing to launch; looking again every 10 seconds"}));
   journal.Launched("C:\\S\\s.exe", "C:\\S\\");
-  EXPECT_EQ(Take(), (std::vector<std::string>{"The studio is there again: C:\\S\\s.exe", "Launching C:\\S\\s.exe in C:\\S\\"}));
+  EXPECT_EQ(Take(), (std::vector<std::string>{
+                        "The studio file was missing: C:\\S\\s.exe; looked 5 times in all, "
+                        "from 2026-12-15 06:00:00 to 2026-12-15 06:00:00",
+                        "The studio is there again: C:\\S\\s.exe",
+                        "Launching C:\\S\\s.exe in C:\\S\\",
+                    }));
   journal.NothingToLaunch("C:\\S\\s.exe");
   EXPECT_EQ(Take().size(), 1u) << "missing again after it was found: told again";
+  journal.NothingToLaunch("");
+  journal.Launched("C:\\T\\t.exe", "C:\\T\\");
+  EXPECT_EQ(Take(), (std::vector<std::string>{
+                        "No studio path is set: nothing to launch; looking again every 10 seconds",
+                        "Launching C:\\T\\t.exe in C:\\T\\",
+                    }))
+      << "another path, set in the window: not the missing file back";
 }
 
 TEST_F(Journal, ALaunchIsFollowedByItsWindowOrByTheNextLaunch) {
@@ -86,13 +99,190 @@ TEST_F(Journal, ALaunchIsFollowedByItsWindowOrByTheNextLaunch) {
   journal.WindowSeen(4242);  // the window of every later tick is no news
   journal.Launched("s.exe", "");
   journal.LaunchRefused("s.exe", "Access is denied.");
-  EXPECT_FALSE(journal.AwaitingWindow());
   EXPECT_EQ(Take(), (std::vector<std::string>{
                         "Launching C:\\S\\s.exe in C:\\S\\",
                         "No studio window within 10 seconds: launching C:\\S\\s.exe again, in C:\\S\\",
                         "Studio window found: process 4242, 3 s after the launch",
                         "Launching s.exe in the current folder",
                         "The shell refused to launch s.exe: Access is denied.",
+                    }));
+}
+
+// Text lines as the log has them, without the line break, for the tests that
+// follow the clock.
+struct TimedLog : ActivityLog {
+  explicit TimedLog(Clock& clock) : clock_(clock) {}
+  std::vector<std::string> lines;
+  void Write(const std::string& event) override {
+    const std::string line = LogLine(clock_.Now(), event);
+    lines.push_back(line.substr(0, line.size() - 2));
+  }
+  Clock& clock_;
+};
+
+// The three troubles that come back at every attempt, each as the watchdog meets
+// it every 10 seconds, and what ends it.
+struct TroubleCase {
+  const char* name;
+  void (*before)(WatchdogJournal&);   // what came before the trouble
+  void (*attempt)(WatchdogJournal&);  // one 10-second attempt
+  void (*end)(WatchdogJournal&);      // what ends it
+  std::string first;                  // its first line
+  std::string hourly;                 // the summary of a whole hour: 360 attempts
+  std::string in_all;                 // its count in all, before "from ... to ..."
+  std::string in_all_tail;            // after it
+  std::vector<std::string> ending;    // the lines of what ended it
+};
+
+const std::string kPath = "C:\\Orvanth\\OrvanthStudio.exe";
+
+std::vector<TroubleCase> TroubleCases() {
+  return {
+      {"refused launch", [](WatchdogJournal&) {},
+       [](WatchdogJournal& j) { j.LaunchRefused(kPath, "Access is denied."); },
+       [](WatchdogJournal& j) { j.Launched(kPath, "C:\\Orvanth\\"); },
+       "The shell refused to launch " + kPath + ": Access is denied.",
+       "The shell refused to launch " + kPath + " 360 times in the last hour: Access is denied.",
+       "The shell refused to launch " + kPath + " 8641 times in all, ", ": Access is denied.",
+       {"Launching " + kPath + " in C:\\Orvanth\\"}},
+      {"launch without a window", [](WatchdogJournal& j) { j.Launched(kPath, "C:\\Orvanth\\"); },
+       [](WatchdogJournal& j) { j.Launched(kPath, "C:\\Orvanth\\"); },
+       [](WatchdogJournal& j) { j.WindowSeen(4242); },
+       "No studio window within 10 seconds: launching " + kPath + " again, in C:\\Orvanth\\",
+       "Launched " + kPath + " 360 times in the last hour without a window",
+       "Launched " + kPath + " 8641 times in all without a window, ", "",
+       {"Studio window found: process 4242, 0 s after the launch"}},
+      {"missing file", [](WatchdogJournal&) {}, [](WatchdogJournal& j) { j.NothingToLaunch(kPath); },
+       [](WatchdogJournal& j) { j.Launched(kPath, "C:\\Orvanth\\"); },
+       "The studio file is missing: " + kPath + "; looking again every 10 seconds",
+       "The studio file is still missing: " + kPath + "; looked 360 times in the last hour",
+       "The studio file was missing: " + kPath + "; looked 8641 times in all, ", "",
+       {"The studio is there again: " + kPath, "Launching " + kPath + " in C:\\Orvanth\\"}},
+      {"no studio path", [](WatchdogJournal&) {}, [](WatchdogJournal& j) { j.NothingToLaunch(""); },
+       [](WatchdogJournal& j) { j.Launched(kPath, "C:\\Orvanth\\"); },
+       "No studio path is set: nothing to launch; looking again every 10 seconds",
+       "No studio path is set yet: looked 360 times in the last hour", "No studio path was set: looked 8641 times in all, ",
+       "", {"Launching " + kPath + " in C:\\Orvanth\\"}},
+  };
+}
+
+TEST(JournalOverADay, ATroubleAtEveryAttemptIsToldOnceAnHourWithItsCount) {
+  for (const TroubleCase& c : TroubleCases()) {
+    SCOPED_TRACE(c.name);
+    FakeClock clock;
+    clock.seconds = -10;
+    TimedLog log(clock);
+    WatchdogJournal journal(log, clock);
+    c.before(journal);
+    log.lines.clear();
+    // 24 hours and one attempt every 10 seconds, from 06:00:00 to 06:00:00 the next day.
+    for (int attempt = 0; attempt <= 24 * 360; ++attempt) {
+      clock.Advance(10);
+      c.attempt(journal);
+      EXPECT_TRUE(journal.AwaitingWindow()) << "a studio started by other means ends it";
+    }
+    c.end(journal);
+    std::vector<std::string> expected{"2026-12-15 06:00:00  " + c.first};
+    for (int hour = 1; hour <= 24; ++hour) {
+      expected.push_back((hour < 18 ? "2026-12-15 " : "2026-12-16 ") + TwoDigits((6 + hour) % 24) + ":00:00  " +
+                         c.hourly);
+    }
+    expected.push_back("2026-12-16 06:00:00  " + c.in_all +
+                       "from 2026-12-15 06:00:00 to 2026-12-16 06:00:00" + c.in_all_tail);
+    for (const std::string& line : c.ending) expected.push_back("2026-12-16 06:00:00  " + line);
+    EXPECT_EQ(log.lines, expected);
+  }
+}
+
+TEST(JournalOverADay, ATroubleThatCameOnceIsToldByItsFirstLineAlone) {
+  for (const TroubleCase& c : TroubleCases()) {
+    SCOPED_TRACE(c.name);
+    FakeClock clock;
+    FakeLog log;
+    WatchdogJournal journal(log, clock);
+    c.before(journal);
+    log.events.clear();
+    c.attempt(journal);
+    c.end(journal);
+    std::vector<std::string> expected{c.first};
+    expected.insert(expected.end(), c.ending.begin(), c.ending.end());
+    EXPECT_EQ(log.events, expected);
+  }
+}
+
+TEST_F(Journal, ANewReasonIsANewTrouble) {
+  for (int i = 0; i < 3; ++i) journal.LaunchRefused("s.exe", "Access is denied.");
+  clock.Advance(10);
+  for (int i = 0; i < 2; ++i) journal.LaunchRefused("s.exe", "The system cannot find the path specified.");
+  clock.Advance(10);
+  journal.LaunchRefused("t.exe", "The system cannot find the path specified.");
+  EXPECT_EQ(Take(), (std::vector<std::string>{
+                        "The shell refused to launch s.exe: Access is denied.",
+                        "The shell refused to launch s.exe 3 times in all, from 2026-12-15 06:00:00 to "
+                        "2026-12-15 06:00:00: Access is denied.",
+                        "The shell refused to launch s.exe: The system cannot find the path specified.",
+                        "The shell refused to launch s.exe 2 times in all, from 2026-12-15 06:00:10 to "
+                        "2026-12-15 06:00:10: The system cannot find the path specified.",
+                        "The shell refused to launch t.exe: The system cannot find the path specified.",
+                    }));
+}
+
+TEST_F(Journal, TheFileBackButRefusedIsToldBackAtOnce) {
+  journal.NothingToLaunch("C:\\S\\s.exe");
+  clock.Advance(10);
+  journal.NothingToLaunch("C:\\S\\s.exe");
+  clock.Advance(10);
+  journal.LaunchRefused("C:\\S\\s.exe", "Access is denied.");
+  clock.Advance(10);
+  journal.LaunchRefused("C:\\S\\s.exe", "Access is denied.");
+  journal.Launched("C:\\S\\s.exe", "C:\\S\\");
+  EXPECT_EQ(Take(), (std::vector<std::string>{
+                        "The studio file is missing: C:\\S\\s.exe; looking again every 10 seconds",
+                        "The studio file was missing: C:\\S\\s.exe; looked 2 times in all, "
+                        "from 2026-12-15 06:00:00 to 2026-12-15 06:00:10",
+                        "The studio is there again: C:\\S\\s.exe",
+                        "The shell refused to launch C:\\S\\s.exe: Access is denied.",
+                        "The shell refused to launch C:\\S\\s.exe 2 times in all, from 2026-12-15 06:00:20 to "
+                        "2026-12-15 06:00:30: Access is denied.",
+                        "Launching C:\\S\\s.exe in C:\\S\\",
+                    }));
+}
+
+TEST_F(Journal, AStudioStartedByOtherMeansEndsATrouble) {
+  journal.LaunchRefused("s.exe", "Access is denied.");
+  journal.LaunchRefused("s.exe", "Access is denied.");
+  EXPECT_TRUE(journal.AwaitingWindow());
+  journal.WindowSeen(4242);
+  EXPECT_FALSE(journal.AwaitingWindow());
+  journal.NothingToLaunch("s.exe");
+  journal.WindowSeen(4243);
+  EXPECT_EQ(Take(), (std::vector<std::string>{
+                        "The shell refused to launch s.exe: Access is denied.",
+                        "The shell refused to launch s.exe 2 times in all, from 2026-12-15 06:00:00 to "
+                        "2026-12-15 06:00:00: Access is denied.",
+                        "Studio window found: process 4242",
+                        "The studio file is missing: s.exe; looking again every 10 seconds",
+                        "Studio window found: process 4243",
+                    }));
+}
+
+TEST_F(Journal, ASummaryAfterALongerPauseSaysSinceWhen) {
+  journal.LaunchRefused("s.exe", "Access is denied.");
+  clock.Advance(10);
+  journal.LaunchRefused("s.exe", "Access is denied.");
+  clock.Advance(5 * 3600);  // the PC slept
+  journal.LaunchRefused("s.exe", "Access is denied.");
+  clock.Advance(-7200);  // the clock was set back: an hour cannot be told
+  journal.LaunchRefused("s.exe", "Access is denied.");
+  clock.Advance(3599);
+  journal.LaunchRefused("s.exe", "Access is denied.");
+  clock.Advance(1);
+  journal.LaunchRefused("s.exe", "Access is denied.");
+  EXPECT_EQ(Take(), (std::vector<std::string>{
+                        "The shell refused to launch s.exe: Access is denied.",
+                        "The shell refused to launch s.exe 2 times since 2026-12-15 06:00:00: Access is denied.",
+                        "The shell refused to launch s.exe once since 2026-12-15 11:00:10: Access is denied.",
+                        "The shell refused to launch s.exe 2 times in the last hour: Access is denied.",
                     }));
 }
 

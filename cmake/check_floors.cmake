@@ -4,7 +4,14 @@
 # Floors, lowest first: platform; restart and RXSpin (side by side, neither
 # includes the other); settings; the program (files at the top of the tree).
 # A file outside every win32/ folder, below the program, includes neither a
-# win32/ header nor <windows.h>. Prints each violation and fails when there is one.
+# win32/ header nor any header of the system: <windows.h>, and with it every
+# other Windows SDK header (<shellapi.h>, <commctrl.h>, <winreg.h>, ...). Rather
+# than a list of the SDK's headers, which grows with each SDK, portable code may
+# include only what builds everywhere: the C++ standard library (C++23, the C
+# headers in both their forms), GoogleTest and Google Benchmark. A header in
+# quotes that is not the project's own counts as a system header too. Prints
+# each violation and fails when there is one.
+cmake_minimum_required(VERSION 3.25)
 if(NOT ROOT)
   message(FATAL_ERROR "usage: cmake -DROOT=<src folder> -P check_floors.cmake")
 endif()
@@ -28,6 +35,34 @@ function(floor_of path out)
   endif()
 endfunction()
 
+set(standard_headers
+  algorithm any array atomic barrier bit bitset charconv chrono codecvt compare complex concepts
+  condition_variable coroutine deque exception execution expected filesystem flat_map flat_set format
+  forward_list fstream functional future generator initializer_list iomanip ios iosfwd iostream istream
+  iterator latch limits list locale map mdspan memory memory_resource mutex new numbers numeric optional
+  ostream print queue random ranges ratio regex scoped_allocator semaphore set shared_mutex
+  source_location span spanstream sstream stack stacktrace stdexcept stdfloat stop_token streambuf string
+  string_view strstream syncstream system_error thread tuple type_traits typeindex typeinfo unordered_map
+  unordered_set utility valarray variant vector version)
+set(c_headers
+  assert complex ctype errno fenv float inttypes iso646 limits locale math setjmp signal stdalign stdarg
+  stdatomic stdbool stddef stdint stdio stdlib string tgmath time uchar wchar wctype)
+foreach(name IN LISTS c_headers)
+  list(APPEND standard_headers c${name} ${name}.h)
+endforeach()
+set(portable_library_folders gtest gmock benchmark)
+
+# True when `included` builds everywhere: a standard header, or one of a
+# portable library's.
+function(is_portable_header included out)
+  string(REGEX MATCH "^[^/]+" first "${included}")
+  if(included IN_LIST standard_headers OR (NOT first STREQUAL included AND first IN_LIST portable_library_folders))
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
 get_filename_component(ROOT "${ROOT}" ABSOLUTE)
 file(GLOB_RECURSE sources RELATIVE "${ROOT}" "${ROOT}/*.h" "${ROOT}/*.cpp")
 list(SORT sources)
@@ -38,14 +73,22 @@ foreach(source IN LISTS sources)
   file(STRINGS "${ROOT}/${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
   foreach(line IN LISTS includes)
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"].*$" "\\1" included "${line}")
+    string(REGEX MATCH "^[^/]+/" included_folder "${included}")
+    string(REGEX REPLACE "/$" "" folder_name "${included_folder}")
     if(own LESS top_floor AND NOT source MATCHES "(^|/)win32/")
-      if(included MATCHES "(^|/)win32/" OR included STREQUAL "windows.h")
+      # A header of the system: in angle brackets, or in quotes but neither
+      # beside the file nor under a floor's folder.
+      get_filename_component(source_folder "${ROOT}/${source}" DIRECTORY)
+      set(system_header FALSE)
+      if(line MATCHES "include[ \t]*<" OR (NOT DEFINED floor_${folder_name} AND NOT EXISTS "${source_folder}/${included}"))
+        set(system_header TRUE)
+      endif()
+      is_portable_header("${included}" portable)
+      if(included MATCHES "(^|/)win32/" OR (system_header AND NOT portable))
         list(APPEND violations "${source} is portable but includes ${included}")
       endif()
     endif()
     # Only the project's own headers have a floor.
-    string(REGEX MATCH "^[^/]+/" included_folder "${included}")
-    string(REGEX REPLACE "/$" "" folder_name "${included_folder}")
     if(NOT DEFINED floor_${folder_name} OR NOT line MATCHES "\"")
       continue()
     endif()

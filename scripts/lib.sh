@@ -124,6 +124,7 @@ prepare_wine_prefix() {
     wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
     wineserver -w
   fi
+  install_symbol_font
   wineserver -p
   # The first Wine program of a session starts Wine's services and the desktop
   # window, which live on and keep the output of whoever started them open.
@@ -131,6 +132,20 @@ prepare_wine_prefix() {
   # (and ctest, which reads their output to the end) never wait for them.
   wine explorer.exe /desktop=Default,1024x768 </dev/null >/dev/null 2>&1 &
   wine cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
+}
+
+# Wine draws the caption buttons, the menus' check marks and the scroll arrows
+# with the Marlett font. Debian's Wine 8 looks for its own fonts under its data
+# folder at Z:\usr\share\wine\../fonts, which is not where fonts-wine puts
+# them (/usr/share/wine/fonts): without this the title bar's buttons show
+# Marlett's letters in another font ("0 1 r"). Fonts in the prefix's
+# windows\Fonts are always loaded, so the font goes there, in a new prefix and in
+# one made before this step.
+install_symbol_font() {
+  local fonts="$WINEPREFIX/drive_c/windows/Fonts"
+  [[ -f $fonts/marlett.ttf ]] && return 0
+  mkdir -p "$fonts"
+  cp /usr/share/wine/fonts/marlett.ttf "$fonts/"
 }
 
 # Ends the wineserver (and with it every Wine process) and the virtual display.

@@ -238,8 +238,9 @@ void TForm1::OpenLog() {
 
 void TForm1::ToggleStartWithWindows() {
   const bool run = !win32::RunsAtSignIn(kRunValueName, SignInCommand());
-  if (!win32::SetRunAtSignIn(kRunValueName, SignInCommand(), run)) {
-    ReportFailure("Unable to change the start at sign-in");
+  const win32::SignInChange change = win32::SetRunAtSignIn(kRunValueName, SignInCommand(), run);
+  if (!change) {
+    ReportFailure("Unable to change the start at sign-in: " + change.Reason());
     return;
   }
   log_.Write(run ? "Starts at sign-in from now on: " + win32::Narrow(SignInCommand())
@@ -248,7 +249,8 @@ void TForm1::ToggleStartWithWindows() {
 
 bool TForm1::FormMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
   if (msg == WM_INITMENUPOPUP && HIWORD(lp)) {
-    // The check mark shows what the registry holds now, whoever changed it.
+    // The check mark shows what the registry holds now, whoever changed it
+    // (Task Manager's Startup tab included).
     const bool checked = win32::RunsAtSignIn(kRunValueName, SignInCommand());
     ::CheckMenuItem(reinterpret_cast<HMENU>(wp), kStartWithWindowsCommand,
                     MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));

@@ -702,6 +702,18 @@ TEST_F(Program, StartWithWindowsFromTheSystemMenu) {
   ::SendMessageW(window, WM_SYSCOMMAND, kStartWithWindowsCommand, 0);
   EXPECT_NE(query(), 0u) << "the Run value stayed after the item was chosen again";
   EXPECT_NE(LogOf(scratch_.path()).find("No longer starts at sign-in"), std::string::npos);
+  // Turned off in Task Manager's Startup tab, which leaves the Run value and
+  // writes "disabled" beside it: choosing the item turns it on again.
+  ::SendMessageW(window, WM_SYSCOMMAND, kStartWithWindowsCommand, 0);
+  ASSERT_EQ(run_value(), L"\"" + exe_.wstring() + L"\"");
+  const std::wstring approved =
+      L"HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run";
+  ASSERT_EQ(Reg(L"add " + approved + L" /v RestartOrvanth /t REG_BINARY /d 030000000000000000000000 /f"), 0u);
+  ::SendMessageW(window, WM_SYSCOMMAND, kStartWithWindowsCommand, 0);
+  EXPECT_EQ(run_value(), L"\"" + exe_.wstring() + L"\"") << "taken for on and turned off";
+  EXPECT_NE(Reg(L"query " + approved + L" /v RestartOrvanth"), 0u) << "the tab's value still says disabled";
+  Reg(L"delete " + approved + L" /v RestartOrvanth /f");
+  Reg(std::wstring(L"delete ") + kRunKey + L" /v RestartOrvanth /f");
 }
 
 }  // namespace

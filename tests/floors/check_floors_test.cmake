@@ -11,13 +11,17 @@ foreach(expected
     "platform/upward.h includes restart/scheduler.h from a floor above its own"
     "RXSpin/sideways.h includes restart/moment.h from beside its own floor"
     "settings/portable.cpp is portable but includes windows.h"
-    "settings/portable.cpp is portable but includes platform/win32/text.h")
+    "settings/portable.cpp is portable but includes commctrl.h"
+    "settings/portable.cpp is portable but includes platform/win32/text.h"
+    "restart/registry.h is portable but includes winreg.h"
+    "restart/registry.h is portable but includes shellapi.h")
   string(FIND "${report}" "${expected}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "the check missed: ${expected}\nIt said: ${report}")
   endif()
 endforeach()
-foreach(innocent "fine.h" "Program.cpp" "restart/target.h")
+foreach(innocent "fine.h" "Program.cpp" "restart/target.h" "cstdint" "includes string" "gtest/gtest.h"
+    "but includes restart/moment.h")
   string(FIND "${report}" "${innocent}" at)
   if(NOT at EQUAL -1)
     message(FATAL_ERROR "the check blamed an include that is right (${innocent}): ${report}")

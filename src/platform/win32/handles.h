@@ -37,6 +37,7 @@ class Unique {
 // owner never holds; there is nothing to do about it in a destructor anyway.
 inline void CloseKernelHandle(HANDLE h) { ::CloseHandle(h); }
 inline void DeleteGdiObject(HGDIOBJ h) { ::DeleteObject(h); }
+inline void CloseRegistryKey(HKEY key) { ::RegCloseKey(key); }
 
 using UniqueHandle = Unique<HANDLE, CloseKernelHandle>;
 // CreateFileW reports a refusal as INVALID_HANDLE_VALUE, not null: its result
@@ -44,6 +45,9 @@ using UniqueHandle = Unique<HANDLE, CloseKernelHandle>;
 inline UniqueHandle FileHandle(HANDLE file) { return UniqueHandle(file == INVALID_HANDLE_VALUE ? nullptr : file); }
 using UniqueFont = Unique<HFONT, DeleteGdiObject>;
 using UniquePen = Unique<HPEN, DeleteGdiObject>;
+// A registry key from RegOpenKeyExW or RegCreateKeyExW (never a predefined key
+// such as HKEY_CURRENT_USER, which is not closed).
+using UniqueKey = Unique<HKEY, CloseRegistryKey>;
 
 // A window's device context from GetDC, released with ReleaseDC.
 class WindowDC {

@@ -1,4 +1,5 @@
-// Wrong: portable code that reaches for Win32, twice. Right: a floor below.
+// Wrong: portable code that reaches for Win32, three times. Right: a floor below.
 #include <windows.h>
+#include <commctrl.h>
 #include "platform/win32/text.h"
 #include "restart/target.h"

@@ -15,6 +15,8 @@ void RunWatchdogTick(Moment& next, WatchdogHost& host, Clock& clock) {
   if (now > next) {
     host.CloseOrvanth();
     ScheduleNextRestart(next, host, clock);
+  } else {
+    host.EndOrvanthIfHung();
   }
   if (host.TargetWindowExists()) {
     host.SetTimerInterval(kWatchIntervalMs);
@@ -22,6 +24,12 @@ void RunWatchdogTick(Moment& next, WatchdogHost& host, Clock& clock) {
     host.StartOrvanth();
     host.SetTimerInterval(kLaunchIntervalMs);
   }
+}
+
+bool RunWatchdogTickOnTargetEnd(Moment& next, WatchdogHost& host, Clock& clock, unsigned interval_ms) {
+  if (interval_ms != kWatchIntervalMs) return false;
+  RunWatchdogTick(next, host, clock);
+  return true;
 }
 
 void MakeRestartDue(Moment& next, Clock& clock) { next = clock.Now() - 1.0; }

@@ -200,7 +200,8 @@ void TForm1::DoSessionEnd() {
 double TForm1::RestartTime() { return RS_Time->Value(); }
 
 bool TForm1::TargetWindowExists() {
-  const StudioWindow seen = FindStudioWindow();
+  const StudioWindow seen = FindStudioWindow(known_studio_);
+  known_studio_ = seen;
   // After a launch, the first window seen is news: which process, how soon.
   if (journal_.AwaitingWindow() && seen.pid) journal_.WindowSeen(seen.pid);
   // Its process's end runs the next tick at once.
@@ -213,7 +214,8 @@ void TForm1::EndOrvanthIfHung() {
     hung_.Forget();
     return;  // not asked for: the studio is not even asked
   }
-  const StudioWindow seen = FindStudioWindow();
+  const StudioWindow seen = FindStudioWindow(known_studio_);
+  known_studio_ = seen;
   const std::uint64_t now_ms = ::GetTickCount64();
   switch (hung_.Check(seen, now_ms, seen.pid != 0)) {
     case HungVerdict::kAsk:

@@ -85,6 +85,7 @@ class TForm1 : public win32::TForm, private WatchdogHost {
   // Restarting a hung studio: on when the settings file says so.
   bool restart_hung_ = false;
   HungWatch hung_;
+  StudioWindow known_studio_;  // the window last found, with its process
   ProcessEndWatch studio_end_;
 };
 

@@ -31,10 +31,13 @@ void CALLBACK OnAnswer(HWND window, UINT, ULONG_PTR number, LRESULT) {
 
 }  // namespace
 
-StudioWindow FindStudioWindow() {
+StudioWindow FindStudioWindow(StudioWindow known) {
   static const std::wstring class_name = win32::Widen(kTargetWindowClass);
   const HWND window = ::FindWindowW(class_name.c_str(), nullptr);
   if (!window) return {};
+  // The system counts the uses of each handle slot, so a window made after this
+  // one went does not come back with its handle.
+  if (known.pid && known.window == reinterpret_cast<std::uintptr_t>(window)) return known;
   DWORD pid = 0;
   // 0 for a window that went in the meantime.
   ::GetWindowThreadProcessId(window, &pid);

@@ -14,8 +14,10 @@ namespace orvanth {
 // The top-level window of the studio's class that the system finds first, and
 // its process; a zero window when there is none. A ghost window that the system
 // shows in place of a hung one has a class of its own and is never found: the
-// studio's own window is the one returned.
-StudioWindow FindStudioWindow();
+// studio's own window is the one returned. The process of a window that was
+// `known` already is taken from there rather than asked again, since the watchdog
+// asks every second.
+StudioWindow FindStudioWindow(StudioWindow known = {});
 
 // Sends `window` a message that does nothing (WM_NULL) without waiting for it.
 // When the window's thread has handled it, `on_answer` runs on this thread, the

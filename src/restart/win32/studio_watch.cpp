@@ -83,6 +83,9 @@ struct ProcessEndWatch::Wait {
   }
 };
 
+ProcessEndWatch::ProcessEndWatch(HWND window, UINT message) : window_(window), message_(message) {}
+ProcessEndWatch::~ProcessEndWatch() { Stop(); }
+
 void ProcessEndWatch::Watch(unsigned long pid) {
   if (pid == pid_ && wait_) return;
   Stop();

@@ -34,8 +34,8 @@ std::string EndProcess(unsigned long pid);
 // then posts `message` (wParam: the process id) to `window`. One process at a time.
 class ProcessEndWatch {
  public:
-  ProcessEndWatch(HWND window, UINT message) : window_(window), message_(message) {}
-  ~ProcessEndWatch() { Stop(); }
+  ProcessEndWatch(HWND window, UINT message);
+  ~ProcessEndWatch();
   ProcessEndWatch(const ProcessEndWatch&) = delete;
   ProcessEndWatch& operator=(const ProcessEndWatch&) = delete;
 

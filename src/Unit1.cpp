@@ -14,6 +14,7 @@
 #include "restart/win32/target_process.h"
 #include "settings/settings.h"
 #include "settings/settings_path.h"
+#include "settings/watchdog_options.h"
 #include "version.h"
 
 namespace orvanth {
@@ -58,7 +59,8 @@ TForm1::TForm1(win32::TApplication& application, ActivityLog& log, std::wstring 
     : TForm(application, kMainWindowClass, kMainWindowCaption, 77, 162, 376, 120),
       log_(log),
       log_path_(std::move(log_path)),
-      journal_(log, clock_) {
+      journal_(log, clock_),
+      studio_end_(Handle(), kStudioEndedMessage) {
   // The controls in the order of the layout, which is also the tab order of
   // those that take the focus: Button1, FE, RS_Time.
   Label1 = std::make_unique<win32::TLabel>(*this, 4, 8, 16, 13, L"File");
@@ -88,7 +90,8 @@ TForm1::TForm1(win32::TApplication& application, ActivityLog& log, std::wstring 
   if (activate_message_) ::ChangeWindowMessageFilterEx(Handle(), activate_message_, MSGFLT_ALLOW, nullptr);
 }
 
-TForm1::~TForm1() = default;
+// Answers still on their way would call into a form that is gone.
+TForm1::~TForm1() { ForgetQuestions(); }
 
 void TForm1::FormCreate() {
   log_.Write("RestartOrvanth " ORVANTH_VERSION " started; settings file " + SettingsPath());
@@ -106,6 +109,7 @@ void TForm1::FormCreate() {
     throw;
   }
   remember_fields();
+  LoadWatchdogOptions();
   ScheduleNextRestart(NextRestart, *this, clock_);
   Timer1->SetEnabled(true);
   log_.Write("Watching " + (logged_path_.empty() ? std::string("(no studio path)") : logged_path_) +
@@ -160,6 +164,18 @@ void TForm1::LoadSettings() {
   ReadSettings(ini, file, time, win32::CurrentTimeFormat());
 }
 
+void TForm1::LoadWatchdogOptions() {
+  win32::TIniFile ini(SettingsPath());
+  const WatchdogOptions options = ReadWatchdogOptions(ini);
+  restart_hung_ = options.restart_hung;
+  hung_ = HungWatch(options.hung_seconds);
+  if (options.refused_hung_seconds) {
+    log_.Write("HungSeconds=" + *options.refused_hung_seconds + " in the settings file is not a whole number from " +
+               std::to_string(kMinHungSeconds) + " to " + std::to_string(kMaxHungSeconds) + ": " +
+               std::to_string(options.hung_seconds) + " s used");
+  }
+}
+
 void TForm1::SaveSettings() {
   win32::TIniFile ini(SettingsPath());
   FileField file(*FE);
@@ -193,13 +209,46 @@ void TForm1::DoSessionEnd() {
 double TForm1::RestartTime() { return RS_Time->Value(); }
 
 bool TForm1::TargetWindowExists() {
-  if (journal_.AwaitingWindow()) {
-    // After a launch, the first window seen is news: which process, how soon.
-    const unsigned long pid = TargetProcessId();
-    if (pid) journal_.WindowSeen(pid);
-    return pid != 0;
+  const StudioWindow seen = FindStudioWindow(known_studio_);
+  known_studio_ = seen;
+  // After a launch, the first window seen is news: which process, how soon.
+  if (journal_.AwaitingWindow() && seen.pid) journal_.WindowSeen(seen.pid);
+  // Its process's end runs the next tick at once.
+  studio_end_.Watch(seen.pid);
+  return seen.window != 0;
+}
+
+void TForm1::EndOrvanthIfHung() {
+  if (!restart_hung_) {
+    hung_.Forget();
+    return;  // not asked for: the studio is not even asked
   }
-  return orvanth::TargetWindowExists();
+  const StudioWindow seen = FindStudioWindow(known_studio_);
+  known_studio_ = seen;
+  const std::uint64_t now_ms = ::GetTickCount64();
+  switch (hung_.Check(seen, now_ms, seen.pid != 0)) {
+    case HungVerdict::kAsk:
+      if (!AskWindow(seen, [this](StudioWindow window) { hung_.Answered(window, ::GetTickCount64()); })) {
+        hung_.NotAsked();
+      }
+      break;
+    case HungVerdict::kHung: {
+      const unsigned silent = hung_.SilentSeconds(now_ms);
+      hung_.Forget();
+      const std::string failure = EndProcess(seen.pid);
+      journal_.EndedHung(seen.pid, silent, failure);
+      break;
+    }
+    case HungVerdict::kOff:
+    case HungVerdict::kWaiting:
+      break;
+  }
+}
+
+void TForm1::StudioEnded(unsigned long pid) {
+  if (pid != studio_end_.Watched()) return;  // a process no longer watched
+  studio_end_.Stop();
+  ticker_.RunOnTargetEnd(NextRestart, *this, clock_, Timer1->Interval());
 }
 
 void TForm1::SetTimerInterval(unsigned milliseconds) { Timer1->SetInterval(milliseconds); }
@@ -224,6 +273,7 @@ void TForm1::AddSystemMenuItems() {
   ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   ::AppendMenuW(menu, MF_STRING, kOpenLogCommand, L"Открыть журнал");
   ::AppendMenuW(menu, MF_STRING, kStartWithWindowsCommand, L"Запускать при входе в Windows");
+  ::AppendMenuW(menu, MF_STRING, kRestartHungCommand, L"Перезапускать зависшую программу");
 }
 
 void TForm1::OpenLog() {
@@ -234,6 +284,18 @@ void TForm1::OpenLog() {
   if (result <= 32) {
     ReportFailure("Unable to open the log " + win32::Narrow(log_path_) + ": " + ShellRefusalReason(error, result));
   }
+}
+
+void TForm1::ToggleRestartHung() {
+  // Written at once, and only this key: the window's close writes the other two.
+  // A refused write throws the usual error and changes nothing.
+  win32::TIniFile ini(SettingsPath());
+  const bool on = !ReadRestartHung(ini);
+  WriteRestartHung(ini, on);
+  restart_hung_ = on;
+  log_.Write(on ? "A hung studio is restarted from now on: after " + std::to_string(hung_.HungSeconds()) +
+                      " s without an answer"
+                : std::string("A hung studio is no longer restarted"));
 }
 
 void TForm1::ToggleStartWithWindows() {
@@ -254,6 +316,10 @@ bool TForm1::FormMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     const bool checked = win32::RunsAtSignIn(kRunValueName, SignInCommand());
     ::CheckMenuItem(reinterpret_cast<HMENU>(wp), kStartWithWindowsCommand,
                     MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
+    // And what the settings file says of a hung studio.
+    win32::TIniFile ini(SettingsPath());
+    ::CheckMenuItem(reinterpret_cast<HMENU>(wp), kRestartHungCommand,
+                    MF_BYCOMMAND | (ReadRestartHung(ini) ? MF_CHECKED : MF_UNCHECKED));
     return false;  // the system goes on preparing its menu
   }
   if (msg == WM_SYSCOMMAND && (wp & 0xFFF0) == kOpenLogCommand) {
@@ -263,6 +329,16 @@ bool TForm1::FormMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
   }
   if (msg == WM_SYSCOMMAND && (wp & 0xFFF0) == kStartWithWindowsCommand) {
     ToggleStartWithWindows();
+    result = 0;
+    return true;
+  }
+  if (msg == WM_SYSCOMMAND && (wp & 0xFFF0) == kRestartHungCommand) {
+    result = 0;
+    ToggleRestartHung();
+    return true;
+  }
+  if (msg == kStudioEndedMessage) {
+    StudioEnded(static_cast<unsigned long>(wp));
     result = 0;
     return true;
   }

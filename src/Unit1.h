@@ -11,15 +11,20 @@
 #include "platform/win32/form.h"
 #include "platform/win32/std_controls.h"
 #include "restart/activity_log.h"
+#include "restart/hung_watch.h"
 #include "restart/moment.h"
 #include "restart/scheduler.h"
 #include "restart/win32/clock.h"
+#include "restart/win32/studio_watch.h"
 
 namespace orvanth {
 
 // The items of the program's own in the window's system menu.
 inline constexpr UINT kOpenLogCommand = 0x0100;
 inline constexpr UINT kStartWithWindowsCommand = 0x0110;
+inline constexpr UINT kRestartHungCommand = 0x0120;
+// Posted by the wait on the studio's process when it ends; wParam is its id.
+inline constexpr UINT kStudioEndedMessage = WM_APP + 0x200;
 // Another start of the program asks the running one to come to the front; it
 // finds the window by its class and caption.
 inline constexpr wchar_t kActivateMessage[] = L"RestartOrvanth.Activate";
@@ -60,6 +65,7 @@ class TForm1 : public win32::TForm, private WatchdogHost {
   double RestartTime() override;
   bool TargetWindowExists() override;
   void SetTimerInterval(unsigned milliseconds) override;
+  void EndOrvanthIfHung() override;
 
   // Logs a restart time or a path that changed since it was last logged.
   void LogFieldChanges();
@@ -67,6 +73,9 @@ class TForm1 : public win32::TForm, private WatchdogHost {
   void AddSystemMenuItems();
   void OpenLog();
   void ToggleStartWithWindows();
+  void ToggleRestartHung();
+  void LoadWatchdogOptions();
+  void StudioEnded(unsigned long pid);
 
   LocalClock clock_;
   ActivityLog& log_;
@@ -78,6 +87,11 @@ class TForm1 : public win32::TForm, private WatchdogHost {
   std::string logged_time_;
   std::string logged_path_;
   UINT activate_message_ = 0;
+  // Restarting a hung studio: on when the settings file says so.
+  bool restart_hung_ = false;
+  HungWatch hung_;
+  StudioWindow known_studio_;  // the window last found, with its process
+  ProcessEndWatch studio_end_;
 };
 
 // The one window, and the moment after which the next tick restarts the target.

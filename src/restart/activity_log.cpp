@@ -105,8 +105,9 @@ void WatchdogJournal::Launched(const std::string& path, const std::string& folde
     }
   } else {
     FinishBeforeLaunching(path);
-    log_.Write("Launching " + path + " in " + where);
+    log_.Write("Launching " + path + " in " + where + (after_hang_ ? ", after the studio hung" : ""));
   }
+  after_hang_ = false;
   launched_at_ = clock_.Now();
 }
 
@@ -148,6 +149,20 @@ void WatchdogJournal::Ended(RestartCause cause, unsigned long pid, const std::st
   } else {
     log_.Write(why + ": could not end the studio's process " + std::to_string(pid) + ": " + failure);
   }
+}
+
+}  // namespace orvanth
+
+namespace orvanth {
+
+void WatchdogJournal::EndedHung(unsigned long pid, unsigned seconds, const std::string& failure) {
+  log_.Write("The studio has not answered for " + std::to_string(seconds) + " s: ending process " +
+             std::to_string(pid));
+  if (!failure.empty()) {
+    log_.Write("Could not end the hung studio's process " + std::to_string(pid) + ": " + failure);
+    return;
+  }
+  after_hang_ = true;
 }
 
 }  // namespace orvanth

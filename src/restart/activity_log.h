@@ -58,6 +58,10 @@ class WatchdogJournal {
   // The studio's process `pid` was ended (pid 0: there was no window to end), or
   // could not be, for `failure`.
   void Ended(RestartCause cause, unsigned long pid, const std::string& failure);
+  // The studio's window went `seconds` without answering, so its process `pid`
+  // was ended (or could not be, for `failure`); the launch that follows is told
+  // as caused by it.
+  void EndedHung(unsigned long pid, unsigned seconds, const std::string& failure);
 
  private:
   enum class TroubleKind { kRefused, kNoWindow, kMissing };
@@ -86,6 +90,7 @@ class WatchdogJournal {
   Clock& clock_;
   std::optional<Moment> launched_at_;
   std::optional<Trouble> trouble_;
+  bool after_hang_ = false;  // the next launch follows a hung studio's end
 };
 
 }  // namespace orvanth

@@ -301,3 +301,24 @@ TEST_F(Journal, EndsSayWhyAndWhatWasEnded) {
 
 }  // namespace
 }  // namespace orvanth
+
+namespace orvanth {
+namespace {
+
+TEST(WatchdogJournal, AHungStudioAndItsRelaunch) {
+  FakeLog log;
+  FakeClock clock;
+  WatchdogJournal journal(log, clock);
+  journal.EndedHung(4120, 61, "");
+  journal.Launched("C:\\S\\S.exe", "C:\\S\\");
+  journal.Launched("C:\\S\\S.exe", "C:\\S\\");
+  journal.EndedHung(4121, 60, "Access is denied.");
+  ASSERT_EQ(log.events.size(), 5u);
+  EXPECT_EQ(log.events[0], "The studio has not answered for 61 s: ending process 4120");
+  EXPECT_EQ(log.events[1], "Launching C:\\S\\S.exe in C:\\S\\, after the studio hung");
+  EXPECT_EQ(log.events[2].find("after the studio hung"), std::string::npos) << "the cause goes with one launch";
+  EXPECT_EQ(log.events[4], "Could not end the hung studio's process 4121: Access is denied.");
+}
+
+}  // namespace
+}  // namespace orvanth

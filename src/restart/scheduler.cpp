@@ -15,6 +15,8 @@ void RunWatchdogTick(Moment& next, WatchdogHost& host, Clock& clock) {
   if (now > next) {
     host.CloseOrvanth();
     ScheduleNextRestart(next, host, clock);
+  } else {
+    host.EndOrvanthIfHung();
   }
   if (host.TargetWindowExists()) {
     host.SetTimerInterval(kWatchIntervalMs);
@@ -23,6 +25,7 @@ void RunWatchdogTick(Moment& next, WatchdogHost& host, Clock& clock) {
     host.SetTimerInterval(kLaunchIntervalMs);
   }
 }
+
 
 void MakeRestartDue(Moment& next, Clock& clock) { next = clock.Now() - 1.0; }
 
@@ -36,6 +39,10 @@ bool WatchdogTicker::Run(Moment& next, WatchdogHost& host, Clock& clock) {
   } release{running_};
   RunWatchdogTick(next, host, clock);
   return true;
+}
+
+bool WatchdogTicker::RunOnTargetEnd(Moment& next, WatchdogHost& host, Clock& clock, unsigned interval_ms) {
+  return interval_ms == kWatchIntervalMs && Run(next, host, clock);
 }
 
 }  // namespace orvanth

@@ -24,6 +24,9 @@ class WatchdogHost {
   virtual void CloseOrvanth() = 0;
   // Launch the target if its file exists.
   virtual void StartOrvanth() = 0;
+  // End the target's process when its window has stopped answering and the user
+  // asked for that; the tick's window test then launches it again.
+  virtual void EndOrvanthIfHung() {}
   virtual void SetTimerInterval(unsigned milliseconds) = 0;
 };
 
@@ -33,9 +36,10 @@ class WatchdogHost {
 void ScheduleNextRestart(Moment& next, WatchdogHost& host, Clock& clock);
 
 // One watchdog tick: when now is strictly later than `next`, end the target and
-// reschedule; then look for the target's window and set the interval to 1000 ms
-// when it exists, else launch the target and set 10000 ms.
+// reschedule, else end a hung target; then look for the target's window and set
+// the interval to 1000 ms when it exists, else launch the target and set 10000 ms.
 void RunWatchdogTick(Moment& next, WatchdogHost& host, Clock& clock);
+
 
 // Restart now: next := now - 1 day, so that the next tick restarts the target and
 // puts the schedule back on the daily restart time.
@@ -51,6 +55,13 @@ class WatchdogTicker {
  public:
   // RunWatchdogTick, unless a tick is running already; false when it did nothing.
   bool Run(Moment& next, WatchdogHost& host, Clock& clock);
+  // The target's process ended while the watchdog was watching its window: with
+  // the timer on the 1-second period (`interval_ms`) the tick runs at once, so
+  // that the studio is back without waiting for the next period. Within 10
+  // seconds after a launch (the timer on the launch period) nothing happens: a
+  // studio that dies at once is launched no faster than every 10 seconds. True
+  // when the tick ran.
+  bool RunOnTargetEnd(Moment& next, WatchdogHost& host, Clock& clock, unsigned interval_ms);
   // True from the start of a tick to its end, also when the tick ends by an exception.
   bool Running() const { return running_; }
 

@@ -37,7 +37,9 @@ class FakeHost : public WatchdogHost {
   bool window = false;
   bool file_exists = true;
   bool window_lingers_after_kill = false;
+  bool hung = false;
   int kills = 0;
+  int hung_kills = 0;
   int launch_attempts = 0;
   int launches = 0;
   unsigned interval = kWatchIntervalMs;
@@ -48,6 +50,13 @@ class FakeHost : public WatchdogHost {
     if (!window) return;
     running = false;
     ++kills;
+    window = window_lingers_after_kill;
+  }
+  void EndOrvanthIfHung() override {
+    if (!hung || !window) return;
+    ++hung_kills;
+    hung = false;
+    running = false;
     window = window_lingers_after_kill;
   }
   void StartOrvanth() override {
@@ -470,6 +479,76 @@ TEST(WatchdogTicker, ATickEndedByAnExceptionLetsTheNextOneRun) {
   EXPECT_TRUE(ticker.Run(next, host, clock));
   EXPECT_EQ(host.launch_attempts, 2);
   EXPECT_EQ(host.interval, kLaunchIntervalMs);
+}
+
+}  // namespace
+}  // namespace orvanth
+
+namespace orvanth {
+namespace {
+
+TEST(Watchdog, HungTargetIsEndedAndLaunchedInTheSameTick) {
+  const struct {
+    const char* name;
+    bool lingers;
+    int launches_at_once;
+  } cases[] = {
+      {"its window goes with the process", false, 1},
+      {"its window lingers a moment", true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Watchdog w;
+    w.Start(Wall(2026, 12, 15, 8, 0, 0), EncodeTimeOfDay(20, 0, 0, 0), true);
+    w.host.window_lingers_after_kill = c.lingers;
+    w.host.hung = true;
+    w.Tick();
+    EXPECT_EQ(w.host.hung_kills, 1);
+    EXPECT_EQ(w.host.kills, 0) << "no daily restart";
+    EXPECT_EQ(w.host.launches, c.launches_at_once);
+    if (c.lingers) {
+      w.host.TargetGone();
+      w.Tick();
+      EXPECT_EQ(w.host.launches, 1) << "the launch follows at the next tick";
+    }
+    EXPECT_EQ(w.host.interval, kLaunchIntervalMs);
+    EXPECT_DOUBLE_EQ(w.next_restart, At(2026, 12, 15, 20, 0, 0)) << "the day's restart stays";
+  }
+}
+
+TEST(Watchdog, DailyRestartTakesPrecedenceOverAHungTarget) {
+  Watchdog w;
+  w.Start(Wall(2026, 12, 15, 3, 59, 59), EncodeTimeOfDay(4, 0, 0, 0), true);
+  w.Tick();  // 04:00:00.000, not yet past
+  w.host.hung = true;
+  w.Tick();
+  EXPECT_EQ(w.host.kills, 1);
+  EXPECT_EQ(w.host.hung_kills, 0) << "one end per tick";
+  EXPECT_EQ(w.host.launches, 1);
+}
+
+TEST(Watchdog, TargetEndedFromOutside) {
+  const struct {
+    const char* name;
+    bool just_launched;
+    bool tick_runs;
+  } cases[] = {
+      {"while watched every second: launched at once", false, true},
+      {"within 10 seconds after a launch: left to the 10-second period", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Watchdog w;
+    w.Start(Wall(2026, 12, 15, 8, 0, 0), EncodeTimeOfDay(20, 0, 0, 0), !c.just_launched);
+    w.Tick();  // finds the window, or launches
+    const int launches = w.host.launches;
+    w.clock.wall_ms += 300;
+    w.host.TargetGone();
+    WatchdogTicker ticker;
+    EXPECT_EQ(ticker.RunOnTargetEnd(w.next_restart, w.host, w.clock, w.host.interval), c.tick_runs);
+    EXPECT_EQ(w.host.launches, launches + (c.tick_runs ? 1 : 0));
+    EXPECT_EQ(w.host.kills, 0);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "restart/moment.h"
 #include "restart/target.h"
 #include "settings/settings_fakes.h"
+#include "settings/watchdog_options.h"
 
 namespace orvanth {
 namespace {
@@ -135,6 +136,61 @@ TEST(WriteSettings, StopsAtTheFirstRefusedWrite) {
     EXPECT_EQ(keys, c.stored_keys);
     EXPECT_EQ(f.file.text, kDefaultTargetPath) << "the field keeps the default it was given";
   }
+}
+
+}  // namespace
+}  // namespace orvanth
+
+namespace orvanth {
+namespace {
+
+TEST(WatchdogOptions, ReadFromTheWatchdogSection) {
+  const struct {
+    const char* name;
+    std::optional<std::string> restart_hung, hung_seconds;
+    bool on;
+    unsigned seconds;
+    bool refused;
+  } cases[] = {
+      {"nothing stored", std::nullopt, std::nullopt, false, 60, false},
+      {"on, with a time", "1", "10", true, 10, false},
+      {"off", "0", "3600", false, 3600, false},
+      {"spaces around the numbers", " 1 ", " 90 ", true, 90, false},
+      {"empty HungSeconds is the default, silently", "1", "", true, 60, false},
+      {"too short", "1", "9", true, 60, true},
+      {"too long", "1", "3601", true, 60, true},
+      {"negative", "1", "-30", true, 60, true},
+      {"not a number", "yes", "a minute", false, 60, true},
+      {"a number with a unit", "1", "30s", true, 60, true},
+      {"past any integer", "1", "99999999999999999999", true, 60, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeIni ini;
+    if (c.restart_hung) ini.values["Watchdog/RestartHung"] = *c.restart_hung;
+    if (c.hung_seconds) ini.values["Watchdog/HungSeconds"] = *c.hung_seconds;
+    const WatchdogOptions options = ReadWatchdogOptions(ini);
+    EXPECT_EQ(options.restart_hung, c.on);
+    EXPECT_EQ(options.hung_seconds, c.seconds);
+    EXPECT_EQ(options.refused_hung_seconds.has_value(), c.refused);
+    if (c.refused) {
+      EXPECT_EQ(*options.refused_hung_seconds, *c.hung_seconds);
+    }
+  }
+}
+
+TEST(WatchdogOptions, TheItemWritesItsOwnKeyOnly) {
+  FakeIni ini;
+  ini.values["Setting/Studio"] = "C:\\S.exe";
+  WriteRestartHung(ini, true);
+  EXPECT_EQ(ini.values["Watchdog/RestartHung"], "1");
+  EXPECT_TRUE(ReadRestartHung(ini));
+  WriteRestartHung(ini, false);
+  EXPECT_EQ(ini.values["Watchdog/RestartHung"], "0");
+  EXPECT_FALSE(ReadRestartHung(ini));
+  EXPECT_EQ(ini.values.size(), 2u);
+  ini.refuse_key = "RestartHung";
+  EXPECT_THROW(WriteRestartHung(ini, true), EIniFileException);
 }
 
 }  // namespace

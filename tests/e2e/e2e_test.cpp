@@ -2,8 +2,11 @@
 // own settings file, watching the stand-in studio program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
 #include "RXSpin/spin_time.h"
 #include "Unit1.h"
@@ -714,6 +717,120 @@ TEST_F(Program, StartWithWindowsFromTheSystemMenu) {
   EXPECT_NE(Reg(L"query " + approved + L" /v RestartOrvanth"), 0u) << "the tab's value still says disabled";
   Reg(L"delete " + approved + L" /v RestartOrvanth /f");
   Reg(std::wstring(L"delete ") + kRunKey + L" /v RestartOrvanth /f");
+}
+
+// Stops the stand-in's window thread from reading its messages for `ms` (0: for good).
+void HangStudio(std::chrono::milliseconds ms) {
+  const HWND studio = testing::FindTargetWindow();
+  ASSERT_TRUE(studio);
+  ::PostMessageW(studio, ::RegisterWindowMessageW(L"OrvanthStandIn.Hang"), static_cast<WPARAM>(ms.count()), 0);
+}
+
+// True when `window` answers a message within 200 ms.
+bool Answers(HWND window) {
+  DWORD_PTR result = 0;
+  return ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 200, &result) != 0;
+}
+
+TEST_F(Program, AHungStudioIsLeftAloneUnlessAsked) {
+  DWORD studio = 0;
+  const HWND window = StartWatching(EncodeTimeOfDay(6, 30, 0, 0), &studio);
+  testing::Pump(1500ms);
+  HangStudio(20s);
+  const auto until = std::chrono::steady_clock::now() + 20s;
+  while (std::chrono::steady_clock::now() < until) {
+    ASSERT_TRUE(Answers(window)) << "the watchdog's window stopped answering";
+    testing::Pump(250ms);
+  }
+  EXPECT_TRUE(testing::ProcessAlive(studio));
+  EXPECT_EQ(testing::ReadStandInLog(studio_.parent_path()).size(), 1u);
+  EXPECT_EQ(LogOf(scratch_.path()).find("has not answered"), std::string::npos);
+}
+
+TEST_F(Program, AHungStudioIsEndedAndLaunchedAgainWhenAsked) {
+  testing::WriteFileUtf8(ini_, "[Setting]\r\nStudio=" + studio_path_ + "\r\nTime=" +
+                                   TimeText(EncodeTimeOfDay(6, 30, 0, 0)) +
+                                   "\r\n[Watchdog]\r\nRestartHung=1\r\nHungSeconds=10\r\n");
+  StartStudioFirst();
+  Start();
+  const HWND window = Window();
+  const auto first = TargetPid(5s);
+  ASSERT_TRUE(first);
+  testing::Pump(2500ms);  // a few answers: the studio has started
+  HangStudio(0ms);
+  const auto hung_at = std::chrono::steady_clock::now();
+  std::optional<DWORD> second;
+  bool window_answered = true;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        window_answered = window_answered && Answers(window);
+        const HWND studio = testing::FindTargetWindow();
+        if (studio && testing::WindowOwner(studio) != *first) second = testing::WindowOwner(studio);
+        return second.has_value();
+      },
+      30s))
+      << "not launched again\n"
+      << LogOf(scratch_.path());
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - hung_at).count();
+  RecordProperty("seconds_to_relaunch", std::to_string(seconds));
+  // Its last answer came at most a tick before it stopped answering.
+  EXPECT_GE(seconds, 9.0) << "ended before it was silent for HungSeconds";
+  EXPECT_LE(seconds, 20.0);
+  EXPECT_TRUE(window_answered) << "the watchdog's window stopped answering";
+  EXPECT_FALSE(testing::ProcessAlive(*first));
+  const std::string log = LogOf(scratch_.path());
+  EXPECT_NE(log.find("  The studio has not answered for 1"), std::string::npos) << log;
+  EXPECT_NE(log.find(" s: ending process " + std::to_string(*first) + "\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(", after the studio hung\r\n"), std::string::npos) << log;
+}
+
+TEST_F(Program, TheHungItemWritesItsKeyAtOnceAndTheCloseLeavesIt) {
+  WriteSettings(studio_path_, TimeText(EncodeTimeOfDay(6, 30, 0, 0)));
+  Start();
+  const HWND window = Window();
+  ::SendMessageW(window, WM_SYSCOMMAND, kRestartHungCommand, 0);
+  EXPECT_NE(Settings().find("[Watchdog]\r\nRestartHung=1\r\n"), std::string::npos) << Settings();
+  ::SendMessageW(window, WM_SYSCOMMAND, kRestartHungCommand, 0);
+  EXPECT_NE(Settings().find("RestartHung=0\r\n"), std::string::npos) << Settings();
+  ::SendMessageW(window, WM_SYSCOMMAND, kRestartHungCommand, 0);
+  ASSERT_TRUE(Closes(window));
+  const std::string text = Settings();
+  EXPECT_NE(text.find("RestartHung=1\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Time=" + TimeText(EncodeTimeOfDay(6, 30, 0, 0)) + "\r\n"), std::string::npos) << text;
+  const std::string log = LogOf(scratch_.path());
+  EXPECT_NE(log.find("A hung studio is restarted from now on: after 60 s without an answer"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("A hung studio is no longer restarted"), std::string::npos) << log;
+}
+
+TEST_F(Program, AnUnreadableHungSecondsIsLoggedAndTheDefaultUsed) {
+  testing::WriteFileUtf8(ini_, "[Setting]\r\nStudio=" + studio_path_ + "\r\n[Watchdog]\r\nHungSeconds=5\r\n");
+  Start();
+  ASSERT_TRUE(Closes(Window()));
+  EXPECT_NE(LogOf(scratch_.path()).find("HungSeconds=5 in the settings file is not a whole number from 10 to 3600: "
+                                        "60 s used"),
+            std::string::npos)
+      << LogOf(scratch_.path());
+}
+
+// The moment a studio ended from outside comes back, as a measurement rather than
+// a check: run by hand with --gtest_also_run_disabled_tests.
+TEST_F(Program, DISABLED_RelaunchDelayAfterAnOutsideEnd) {
+  StartWatching(EncodeTimeOfDay(6, 30, 0, 0));
+  std::vector<double> delays;
+  for (int i = 0; i < 10; ++i) {
+    testing::Pump(std::chrono::milliseconds(11000 + 97 * i));  // past the pause after a launch, at varied phases
+    const HWND studio = testing::FindTargetWindow();
+    ASSERT_TRUE(studio);
+    const size_t starts = testing::ReadStandInLog(studio_.parent_path()).size();
+    const auto killed_at = std::chrono::steady_clock::now();
+    testing::KillAllTargets();
+    ASSERT_TRUE(WaitUntil([&] { return testing::ReadStandInLog(studio_.parent_path()).size() > starts; }, 15s));
+    delays.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - killed_at).count());
+  }
+  std::sort(delays.begin(), delays.end());
+  std::printf("relaunch after an outside end: median %.3f s, max %.3f s\n", delays[delays.size() / 2],
+              delays.back());
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 //
 //   OrvanthStudio.exe [--class NAME] [--title TEXT] [--lifetime-ms N]
 //
-// With --lifetime-ms it ends by itself after that time.
+// With --lifetime-ms it ends by itself after that time. Posted the registered
+// message "OrvanthStandIn.Hang", its window thread stops reading messages for
+// wParam milliseconds (0: until the process is ended), as a hung studio does.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -13,7 +15,13 @@
 
 namespace {
 
+UINT g_hang_message = 0;
+
 LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (g_hang_message && msg == g_hang_message) {
+    ::Sleep(wp ? static_cast<DWORD>(wp) : INFINITE);
+    return 0;
+  }
   switch (msg) {
     case WM_TIMER:
       ::DestroyWindow(hwnd);
@@ -72,6 +80,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
   ::LocalFree(argv);
 
   AppendLog();
+  g_hang_message = ::RegisterWindowMessageW(L"OrvanthStandIn.Hang");
 
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;

@@ -218,8 +218,11 @@ int TApplication::Run(TForm& main_form) {
   MSG msg;
   // GetMessage gives -1 only for an invalid window handle, which a null filter rules out.
   while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    // The form's keyboard interface: Tab between the controls.
-    if (main_form.Handle() && ::IsDialogMessageW(main_form.Handle(), &msg)) continue;
+    // The form's keyboard interface: Tab between the controls. Only keys take part
+    // in it; every other message (the watchdog's timer among them, once a second
+    // for months) goes straight to its window, as the dialog check would send it.
+    const bool key = msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST;
+    if (key && main_form.Handle() && ::IsDialogMessageW(main_form.Handle(), &msg)) continue;
     ::TranslateMessage(&msg);
     ::DispatchMessageW(&msg);
   }

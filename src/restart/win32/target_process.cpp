@@ -7,6 +7,7 @@
 #include "platform/win32/handles.h"
 #include "platform/win32/text.h"
 #include "restart/target.h"
+#include "restart/win32/studio_watch.h"
 
 namespace orvanth {
 namespace {
@@ -36,11 +37,7 @@ TargetEnd CloseOrvanthProcess() {
   // The window may have gone between the search and the query: then there is no
   // owner to end, and nothing else may be ended in its place.
   if (pid == 0) return {};
-  // Terminate-only and not inheritable: nothing the program starts may get this handle.
-  win32::UniqueHandle process(::OpenProcess(PROCESS_TERMINATE, FALSE, pid));
-  if (!process) return {pid, win32::ErrorText(::GetLastError())};
-  if (!::TerminateProcess(process.get(), 0)) return {pid, win32::ErrorText(::GetLastError())};
-  return {pid, {}};
+  return {pid, EndProcess(pid)};
 }
 
 LaunchOutcome LaunchOrvanth(HWND owner, const std::string& path_utf8) {

@@ -1,0 +1,65 @@
+// When the studio counts as hung. A studio that hangs keeps its window (greyed
+// out as "Not responding"), and so does one that crashed behind a "has stopped
+// working" box: the window test alone would watch it forever. While the user has
+// asked for it, each tick asks the studio's window, without waiting, whether it
+// answers; a window that has not answered for the set time in a row is hung.
+//
+// Time here is a steady count of milliseconds (the system's tick count), never
+// the wall clock: a clock set forward or a daylight-saving jump must not make a
+// healthy studio look silent.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace orvanth {
+
+// The studio's window as the watchdog finds it: the window's handle as a number,
+// and the process that shows it.
+struct StudioWindow {
+  std::uintptr_t window = 0;
+  unsigned long pid = 0;
+  friend bool operator==(const StudioWindow&, const StudioWindow&) = default;
+};
+
+// How long a window may go without answering by default, and what the settings
+// file may set instead.
+inline constexpr unsigned kDefaultHungSeconds = 60;
+inline constexpr unsigned kMinHungSeconds = 10;
+inline constexpr unsigned kMaxHungSeconds = 3600;
+
+enum class HungVerdict {
+  kOff,      // not asked for: nothing is sent to the studio
+  kAsk,      // send the window a question now
+  kWaiting,  // a question is on its way; nothing to do
+  kHung,     // silent for the set time since its last answer
+};
+
+class HungWatch {
+ public:
+  explicit HungWatch(unsigned hung_seconds = kDefaultHungSeconds) : hung_ms_(hung_seconds * 1000ULL) {}
+
+  // One tick that found the studio's window `seen` at `now_ms`. A window of
+  // another handle or process than the one watched starts afresh: it has to
+  // answer once (a studio still starting up is never hung) before its silence
+  // counts. At most one question is on its way at a time, so that a hung studio's
+  // queue does not fill with them.
+  HungVerdict Check(StudioWindow seen, std::uint64_t now_ms, bool enabled);
+  // The question to `window` was answered (its window procedure returned) at `now_ms`.
+  void Answered(StudioWindow window, std::uint64_t now_ms);
+  // The question could not be sent; the next tick asks again.
+  void NotAsked() { asked_ = false; }
+  // Whole seconds since the last answer; 0 when the window never answered.
+  unsigned SilentSeconds(std::uint64_t now_ms) const;
+  // Forgets the window: after its process was ended, or when the watch is off.
+  void Forget();
+  unsigned HungSeconds() const { return static_cast<unsigned>(hung_ms_ / 1000); }
+
+ private:
+  std::uint64_t hung_ms_;
+  std::optional<StudioWindow> watched_;
+  std::optional<std::uint64_t> last_answer_ms_;
+  bool asked_ = false;
+};
+
+}  // namespace orvanth

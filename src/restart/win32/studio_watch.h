@@ -1,0 +1,57 @@
+// What the watchdog watches beyond the studio's window being there: whether the
+// window still answers, and the moment its process ends.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+
+#include "restart/hung_watch.h"
+
+namespace orvanth {
+
+// The top-level window of the studio's class that the system finds first, and
+// its process; a zero window when there is none. A ghost window that the system
+// shows in place of a hung one has a class of its own and is never found: the
+// studio's own window is the one returned. The process of a window that was
+// `known` already is taken from there rather than asked again, since the watchdog
+// asks every second.
+StudioWindow FindStudioWindow(StudioWindow known = {});
+
+// Sends `window` a message that does nothing (WM_NULL) without waiting for it.
+// When the window's thread has handled it, `on_answer` runs on this thread, the
+// next time it reads its messages. False when the system refused to send it
+// (the window is gone).
+bool AskWindow(StudioWindow window, std::function<void(StudioWindow)> on_answer);
+// Drops every answer still on its way: their callbacks will not run.
+void ForgetQuestions();
+
+// Ends process `pid` at once with exit code 0; the system's reason when it could not.
+std::string EndProcess(unsigned long pid);
+
+// Waits, on a thread of the system's pool, for the studio's process to end and
+// then posts `message` (wParam: the process id) to `window`. One process at a time.
+class ProcessEndWatch {
+ public:
+  ProcessEndWatch(HWND window, UINT message);
+  ~ProcessEndWatch();
+  ProcessEndWatch(const ProcessEndWatch&) = delete;
+  ProcessEndWatch& operator=(const ProcessEndWatch&) = delete;
+
+  // Watches `pid`, dropping any process watched before; nothing when it is the
+  // one watched already. A process that cannot be opened is not watched: its end
+  // is then noticed by the next tick, as it would be without this.
+  void Watch(unsigned long pid);
+  void Stop();
+  unsigned long Watched() const { return pid_; }
+
+ private:
+  struct Wait;
+  HWND window_;
+  UINT message_;
+  unsigned long pid_ = 0;
+  std::unique_ptr<Wait> wait_;
+};
+
+}  // namespace orvanth

@@ -12,12 +12,34 @@
 
 namespace orvanth {
 
+// What a line of the log tells, beyond its words: the kinds that someone who
+// watches many studio PCs acts on go to the Windows event log as well.
+enum class LogEvent {
+  kNote,              // everything else: for people reading the log
+  kStarted,           // the watchdog started
+  kEnded,             // the watchdog ended: its window closed, or the session ended
+  kDailyRestart,      // the daily restart ended the studio (or found none to end)
+  kButtonRestart,     // the restart asked for with the button
+  kStudioGone,        // the studio's window was gone while watched: launched again
+  kStudioHung,        // the studio's process was ended because its window stopped answering
+  kFileMissing,       // the studio file is missing, or no path is set: when it begins, hourly
+  kLaunchRefused,     // the shell refused the launch: when it begins, hourly
+  kNoWindow,          // launched again and again without a window for 10 minutes, then hourly
+  kTroubleEnded,      // one of the three troubles above ended
+  kSettingsNotSaved,  // the settings could not be saved
+};
+
 // Where events go. Writing never fails for the caller: a log that cannot be
 // written skips the event.
 class ActivityLog {
  public:
   virtual ~ActivityLog() = default;
   virtual void Write(const std::string& event) = 0;
+  // An event of a kind that matters beyond the text; a log of text alone writes the text.
+  virtual void Tell(LogEvent kind, const std::string& event) {
+    static_cast<void>(kind);
+    Write(event);
+  }
 };
 
 // One line of the log: the local date and time to the second, two spaces, the

@@ -17,14 +17,19 @@ trap stop_wine_and_display EXIT
 start_virtual_display && prepare_wine_prefix || exit 1
 
 on_cpu_ns() { awk '{print $1}' "/proc/$1/schedstat" 2>/dev/null || echo 0; }
-# The Linux process of a Wine program, by its Windows file name.
-wine_pid() { pgrep -f "$1" | head -n 1; }
+# The Linux process of the program copied into this run's scratch folder (other
+# Wine programs may run under the same name).
+wine_pid() { pgrep -f "${scratch##*/}.run.$1" | head -n 1; }
 
 scratch=$(mktemp -d)
 cp "$bin/OrvanthStudio.exe" "$scratch/"
 wine "$scratch/OrvanthStudio.exe" >/dev/null 2>&1 &
 sleep 3
-server=$(pgrep -x wineserver | head -n 1)
+# This prefix's wineserver: other prefixes may have servers of their own.
+server=""
+for candidate in $(pgrep wineserver); do
+  if tr '\0' '\n' <"/proc/$candidate/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX"; then server=$candidate; fi
+done
 for exe in "${programs[@]}"; do
   name=$(basename "$exe")
   copy="$scratch/run/$name"

@@ -225,11 +225,20 @@ void TForm1::EndOrvanthIfHung() {
   }
   const StudioWindow seen = FindStudioWindow(known_studio_);
   known_studio_ = seen;
-  const std::uint64_t now_ms = ::GetTickCount64();
+  const std::uint64_t now_ms = SteadyMilliseconds();
   switch (hung_.Check(seen, now_ms, seen.pid != 0)) {
     case HungVerdict::kAsk:
-      if (!AskWindow(seen, [this](StudioWindow window) { hung_.Answered(window, ::GetTickCount64()); })) {
+      if (const unsigned long refused =
+              AskWindow(seen, [this](StudioWindow window) { hung_.Answered(window, SteadyMilliseconds()); })) {
         hung_.NotAsked();
+        // A studio running with higher rights takes no message from this program,
+        // so it can never be found hung: said once for each such process.
+        if (unaskable_pid_ != seen.pid) {
+          unaskable_pid_ = seen.pid;
+          log_.Write("Cannot ask the studio's window (process " + std::to_string(seen.pid) +
+                     ") whether it answers: " + win32::ErrorText(refused) +
+                     " A hung studio is not restarted while this process runs.");
+        }
       }
       break;
     case HungVerdict::kHung: {
@@ -278,6 +287,9 @@ void TForm1::AddSystemMenuItems() {
 
 void TForm1::OpenLog() {
   // The user's own click: here the shell may show what it likes.
+  // The shell documents its answer, not the thread's last error: cleared first,
+  // so that an error left by an earlier call cannot stand in for its reason.
+  ::SetLastError(ERROR_SUCCESS);
   const auto result = reinterpret_cast<INT_PTR>(
       ::ShellExecuteW(Handle(), L"open", log_path_.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
   const DWORD error = ::GetLastError();  // before any other call can change it

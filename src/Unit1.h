@@ -91,6 +91,7 @@ class TForm1 : public win32::TForm, private WatchdogHost {
   bool restart_hung_ = false;
   HungWatch hung_;
   StudioWindow known_studio_;  // the window last found, with its process
+  unsigned long unaskable_pid_ = 0;  // the studio's process told as one that cannot be asked
   ProcessEndWatch studio_end_;
 };
 

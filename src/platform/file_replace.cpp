@@ -50,7 +50,11 @@ std::string NewTextName(const std::string& path) { return path + ".new"; }
 std::string OldFileName(const std::string& path) { return path + ".old"; }
 
 bool RestoreOldFile(FileSteps& steps, const std::string& path) {
-  if (steps.Exists(path) || !steps.Exists(OldFileName(path))) return false;
+  // Only the state a replace that stopped halfway leaves: the old file under its
+  // backup name and the new text beside it. A backup alone is a leftover of a
+  // rewrite that worked, and must not bring old settings back in place of a file
+  // that someone deleted on purpose.
+  if (steps.Exists(path) || !steps.Exists(OldFileName(path)) || !steps.Exists(NewTextName(path))) return false;
   return steps.Move(OldFileName(path), path) == 0;
 }
 

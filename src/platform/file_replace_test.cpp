@@ -167,11 +167,15 @@ TEST(RestoreOldFile, MovesBackOnlyAnOldFileBesideNoFile) {
     bool restored;
     Files after;
   } cases[] = {
-      {"old file alone", {{kOld, kOldText}}, {}, true, {{kPath, kOldText}}},
+      {"old file alone: a leftover, not a halfway replace", {{kOld, kOldText}}, {}, false, {{kOld, kOldText}}},
       {"old file and new text", {{kOld, kOldText}, {kNew, kNewText}}, {}, true, {{kPath, kOldText}, {kNew, kNewText}}},
       {"a file at the path", {{kPath, "x"}, {kOld, kOldText}}, {}, false, {{kPath, "x"}, {kOld, kOldText}}},
       {"new text alone", {{kNew, "\xFF"}}, {}, false, {{kNew, "\xFF"}}},
-      {"move refused", {{kOld, kOldText}}, {{"move s.ini.old", kErrorSharingViolation}}, false, {{kOld, kOldText}}},
+      {"move refused",
+       {{kOld, kOldText}, {kNew, kNewText}},
+       {{"move s.ini.old", kErrorSharingViolation}},
+       false,
+       {{kOld, kOldText}, {kNew, kNewText}}},
       {"nothing", {}, {}, false, {}},
   };
   for (const auto& c : cases) {

@@ -1,5 +1,7 @@
 #include "restart/hung_watch.h"
 
+#include <algorithm>
+
 namespace orvanth {
 
 HungVerdict HungWatch::Check(StudioWindow seen, std::uint64_t now_ms, bool enabled) {
@@ -11,11 +13,16 @@ HungVerdict HungWatch::Check(StudioWindow seen, std::uint64_t now_ms, bool enabl
     Forget();
     watched_ = seen;
   }
-  if (last_answer_ms_ && now_ms >= *last_answer_ms_ && now_ms - *last_answer_ms_ >= hung_ms_) {
-    return HungVerdict::kHung;
+  if (asked_) {
+    // Silence counts only while a question waits for its answer, from when it
+    // was asked: a watchdog that itself did not tick for a while has not seen
+    // the studio fail to answer.
+    const std::uint64_t since = last_answer_ms_ ? std::max(*last_answer_ms_, asked_at_ms_) : asked_at_ms_;
+    if (last_answer_ms_ && now_ms >= since && now_ms - since >= hung_ms_) return HungVerdict::kHung;
+    return HungVerdict::kWaiting;
   }
-  if (asked_) return HungVerdict::kWaiting;
   asked_ = true;
+  asked_at_ms_ = now_ms;
   return HungVerdict::kAsk;
 }
 

@@ -4,9 +4,9 @@
 // asked for it, each tick asks the studio's window, without waiting, whether it
 // answers; a window that has not answered for the set time in a row is hung.
 //
-// Time here is a steady count of milliseconds (the system's tick count), never
-// the wall clock: a clock set forward or a daylight-saving jump must not make a
-// healthy studio look silent.
+// Time here is a steady count of milliseconds that stands still while the PC
+// sleeps, never the wall clock: a clock set forward, a daylight-saving jump or a
+// night in hibernation must not make a healthy studio look silent.
 #pragma once
 
 #include <cstdint>
@@ -39,7 +39,9 @@ class HungWatch {
  public:
   explicit HungWatch(unsigned hung_seconds = kDefaultHungSeconds) : hung_ms_(hung_seconds * 1000ULL) {}
 
-  // One tick that found the studio's window `seen` at `now_ms`. A window of
+  // One tick that found the studio's window `seen` at `now_ms`. The window is
+  // hung when a question to it has waited for the set time since it was asked
+  // (or since the last answer, if that came later). A window of
   // another handle or process than the one watched starts afresh: it has to
   // answer once (a studio still starting up is never hung) before its silence
   // counts. At most one question is on its way at a time, so that a hung studio's
@@ -60,6 +62,7 @@ class HungWatch {
   std::optional<StudioWindow> watched_;
   std::optional<std::uint64_t> last_answer_ms_;
   bool asked_ = false;
+  std::uint64_t asked_at_ms_ = 0;
 };
 
 }  // namespace orvanth

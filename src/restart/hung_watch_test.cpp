@@ -102,6 +102,17 @@ TEST(HungWatch, AsksAgainAfterAQuestionThatCouldNotBeSent) {
   EXPECT_EQ(watch.Check(kFirst, 2000, true), HungVerdict::kAsk);
 }
 
+TEST(HungWatch, SilenceCountsOnlyWhileAQuestionWaits) {
+  HungWatch watch(10);
+  ASSERT_EQ(watch.Check(kFirst, 0, true), HungVerdict::kAsk);
+  watch.Answered(kFirst, 500);
+  // The watchdog itself did not tick for a minute: no question was waiting, so
+  // the studio was not silent; it is asked again.
+  EXPECT_EQ(watch.Check(kFirst, 60000, true), HungVerdict::kAsk);
+  EXPECT_EQ(watch.Check(kFirst, 69000, true), HungVerdict::kWaiting) << "counted from the question at 60 s";
+  EXPECT_EQ(watch.Check(kFirst, 70000, true), HungVerdict::kHung);
+}
+
 TEST(HungWatch, TurningItOffForgetsTheAnswers) {
   HungWatch watch(10);
   ASSERT_EQ(watch.Check(kFirst, 0, true), HungVerdict::kAsk);

@@ -187,6 +187,10 @@ TApplication::TApplication() {
   window_.Create(*this, wc, 0, title_.c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0, 0, nullptr);
   // 0 when the system has no message left to give, and then no broadcast matches it.
   taskbar_created_ = ::RegisterWindowMessageW(L"TaskbarCreated");
+  // The taskbar's broadcast comes from Explorer, at a lower integrity level than
+  // a copy run as administrator, which would not get it otherwise. A refusal
+  // leaves that copy without it, as before.
+  if (taskbar_created_) ::ChangeWindowMessageFilterEx(Handle(), taskbar_created_, MSGFLT_ALLOW, nullptr);
   SetExceptionHandler([this](const std::exception& e) { ShowException(e); });
 }
 

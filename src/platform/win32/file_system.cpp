@@ -105,7 +105,14 @@ FileError SystemFileSteps::Move(const std::string& from, const std::string& to) 
   return Result(::MoveFileExW(Widen(from).c_str(), Widen(to).c_str(), MOVEFILE_WRITE_THROUGH));
 }
 
-FileError SystemFileSteps::Delete(const std::string& path) { return Result(::DeleteFileW(Widen(path).c_str())); }
+FileError SystemFileSteps::Delete(const std::string& path) {
+  // The files deleted here are the rewrite's own, which ReplaceFile may have
+  // given the settings file's read-only attribute; DeleteFile refuses those.
+  // A failure to clear it shows as the delete's own refusal.
+  const std::wstring wide = Widen(path);
+  ::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+  return Result(::DeleteFileW(wide.c_str()));
+}
 
 bool SystemFileSteps::Exists(const std::string& path) { return IsExistingFile(Widen(path)); }
 

@@ -6,6 +6,9 @@ namespace {
 class SystemCalls : public MutexCalls {
  public:
   Answer CreateNamedMutex(const std::wstring& name) override {
+    // A new mutex leaves the last error as it was: cleared first, so that an old
+    // ERROR_ALREADY_EXISTS cannot end the first copy.
+    ::SetLastError(ERROR_SUCCESS);
     const HANDLE handle = ::CreateMutexW(nullptr, FALSE, name.c_str());
     return {handle, ::GetLastError()};
   }

@@ -44,16 +44,25 @@ StudioWindow FindStudioWindow(StudioWindow known) {
   return {reinterpret_cast<std::uintptr_t>(window), pid};
 }
 
-bool AskWindow(StudioWindow window, std::function<void(StudioWindow)> on_answer) {
+std::uint64_t SteadyMilliseconds() {
+  ULONGLONG hundred_ns = 0;
+  // Cannot fail with a valid pointer; the tick count, which goes on in sleep, is
+  // the fallback all the same.
+  if (::QueryUnbiasedInterruptTime(&hundred_ns)) return hundred_ns / 10000;
+  return ::GetTickCount64();
+}
+
+unsigned long AskWindow(StudioWindow window, std::function<void(StudioWindow)> on_answer) {
   const ULONG_PTR number = ++g_next_question;
   PendingAnswers()[number] = std::move(on_answer);
   // Returns at once, also to a window of another process; the answer comes as a
   // callback when that window's thread has handled the message.
   if (!::SendMessageCallbackW(reinterpret_cast<HWND>(window.window), WM_NULL, 0, 0, &OnAnswer, number)) {
+    const DWORD error = ::GetLastError();
     PendingAnswers().erase(number);
-    return false;
+    return error ? error : ERROR_INVALID_WINDOW_HANDLE;
   }
-  return true;
+  return 0;
 }
 
 void ForgetQuestions() { PendingAnswers().clear(); }

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -19,11 +20,16 @@ namespace orvanth {
 // asks every second.
 StudioWindow FindStudioWindow(StudioWindow known = {});
 
+// Milliseconds on a steady count that stands still while the PC sleeps or
+// hibernates, so that a night asleep is no silence of the studio's.
+std::uint64_t SteadyMilliseconds();
+
 // Sends `window` a message that does nothing (WM_NULL) without waiting for it.
 // When the window's thread has handled it, `on_answer` runs on this thread, the
-// next time it reads its messages. False when the system refused to send it
-// (the window is gone).
-bool AskWindow(StudioWindow window, std::function<void(StudioWindow)> on_answer);
+// next time it reads its messages. 0 when it was sent, else the system's reason:
+// the window is gone, or it belongs to a program running with higher rights,
+// which takes no message from this one.
+unsigned long AskWindow(StudioWindow window, std::function<void(StudioWindow)> on_answer);
 // Drops every answer still on its way: their callbacks will not run.
 void ForgetQuestions();
 

@@ -9,7 +9,9 @@
 #include "platform/win32/locale.h"
 #include "platform/win32/session_lock.h"
 #include "platform/win32/text.h"
+#include "restart/event_report.h"
 #include "restart/win32/clock.h"
+#include "restart/win32/event_log.h"
 #include "restart/win32/log_file.h"
 #include "settings/settings_path.h"
 
@@ -63,7 +65,12 @@ int RunWatchdog(const orvanth::win32::SessionLock& lock) {
     win32::CurrentTimeFormat();
     application.OnSettingsChange = [] { win32::ReloadTimeFormatFromUserDefault(); };
 
-    TForm1 form(application, log, log_path);
+    // The window's events go to the log file and, those that someone watching
+    // many studio PCs acts on, to the Windows event log as well. The source is
+    // registered once here and deregistered when the window is gone.
+    win32::EventLog events(win32::SystemEventLogCalls());
+    ReportingLog reporting(log, events);
+    TForm1 form(application, reporting, log_path);
     Form1 = &form;
     form.Create();
     const int code = application.Run(form);

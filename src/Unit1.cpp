@@ -94,7 +94,7 @@ TForm1::TForm1(win32::TApplication& application, ActivityLog& log, std::wstring 
 TForm1::~TForm1() { ForgetQuestions(); }
 
 void TForm1::FormCreate() {
-  log_.Write("RestartOrvanth " ORVANTH_VERSION " started; settings file " + SettingsPath());
+  log_.Tell(LogEvent::kStarted, "RestartOrvanth " ORVANTH_VERSION " started; settings file " + SettingsPath());
   RS_Time->Logic().SetIncrement(900.0);
   // What the fields hold after the load is what later changes are told against,
   // also when the load fails with the stored values kept.
@@ -148,7 +148,7 @@ void TForm1::Button1Click() {
 void TForm1::FormClose() {
   LogFieldChanges();
   SaveSettingsAndLog();
-  log_.Write("Ended: the window was closed");
+  log_.Tell(LogEvent::kEnded, "Ended: the window was closed");
 }
 
 void TForm1::RS_TimeChange() {
@@ -187,7 +187,7 @@ void TForm1::SaveSettingsAndLog() {
   try {
     SaveSettings();
   } catch (const std::exception& e) {
-    log_.Write(std::string("Settings not saved: ") + e.what());
+    log_.Tell(LogEvent::kSettingsNotSaved, std::string("Settings not saved: ") + e.what());
     throw;
   }
   log_.Write("Settings saved: studio " + FE->FileName() + "; restart time " + RS_Time->Text());
@@ -203,7 +203,7 @@ void TForm1::DoSessionEnd() {
   } catch (const std::exception&) {
     // Already in the log; the session goes on ending.
   }
-  log_.Write("Ended: the Windows session ended");
+  log_.Tell(LogEvent::kEnded, "Ended: the Windows session ended");
 }
 
 double TForm1::RestartTime() { return RS_Time->Value(); }

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
+#include <sstream>
 #include <vector>
 
 #include "RXSpin/spin_time.h"
@@ -815,6 +817,106 @@ TEST_F(Program, AnUnreadableHungSecondsIsLoggedAndTheDefaultUsed) {
 
 // The moment a studio ended from outside comes back, as a measurement rather than
 // a check: run by hand with --gtest_also_run_disabled_tests.
+// One event as Wine's debug output shows a ReportEventW: the type and ID from
+// advapi's fixme line of the call, the text from the eventlog channel's line after it.
+struct ReportedEvent {
+  unsigned type;
+  unsigned id;
+  std::string text;  // as Wine prints it: in quotes, a backslash doubled
+  friend bool operator==(const ReportedEvent&, const ReportedEvent&) = default;
+};
+
+std::vector<ReportedEvent> ReportedEvents(const std::string& debug_output) {
+  std::vector<ReportedEvent> events;
+  std::istringstream lines(debug_output);
+  std::string line;
+  std::optional<ReportedEvent> call;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const auto fixme = line.find(":fixme:advapi:ReportEventW (");
+    if (fixme != std::string::npos) {
+      // (handle,0xTTTT,0xCCCC,0xIIIIIIII,sid,0xNNNN,...
+      std::istringstream fields(line.substr(line.find('(', fixme) + 1));
+      std::string handle, type, category, id;
+      std::getline(fields, handle, ',');
+      std::getline(fields, type, ',');
+      std::getline(fields, category, ',');
+      std::getline(fields, id, ',');
+      call = ReportedEvent{static_cast<unsigned>(std::stoul(type, nullptr, 16)),
+                           static_cast<unsigned>(std::stoul(id, nullptr, 16)), {}};
+      continue;
+    }
+    const auto text = line.find(":eventlog:ReportEventW ");
+    if (text != std::string::npos && call) {
+      call->text = line.substr(text + std::strlen(":eventlog:ReportEventW "));
+      events.push_back(*call);
+      call.reset();
+    }
+  }
+  return events;
+}
+
+// A log line's text as Wine prints a wide string it is handed.
+std::string AsWinePrintsIt(const std::string& text) {
+  std::string printed = "L\"";
+  for (const char c : text) printed += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  return printed + "\"";
+}
+
+// Wine keeps no event log, but says on its debug channels what it was asked:
+// the source registered (advapi's fixme) and each event reported (its type and
+// ID there, its text on the eventlog channel). Wine writes that to the Unix
+// standard error, which a program started from Windows shares with its parent
+// (the child's standard handles stand for its Unix input and output only), so
+// the program is started from a Unix shell with its standard error in a file.
+// Run so, it registers its source once and reports its start and its end with
+// the texts of their log lines.
+TEST_F(Program, TheStartAndTheEndGoToTheEventLogUnderTheProgramsSource) {
+  const fs::path output = scratch_.path() / L"wine output.txt";
+  const fs::path script = scratch_.path() / L"run.sh";
+  const std::wstring unix_folder = UnixPath(scratch_.path());
+  if (unix_folder.empty()) GTEST_SKIP() << "not under Wine: Windows keeps the events in its own log";
+  testing::WriteFileUtf8(output, "");
+  testing::WriteFileUtf8(script, "cd '" + Narrow(unix_folder) +
+                                     "' || exit 1\n"
+                                     "PATH=/usr/local/bin:/usr/bin:/bin:$PATH\n"
+                                     "WINEDEBUG=-all,+eventlog,fixme+advapi exec wine RestartOrvanth.exe 2>'" +
+                                     Narrow(UnixPath(output)) + "'\n");
+  WriteSettings(studio_path_, TimeText(EncodeTimeOfDay(6, 30, 0, 0)));
+  StartStudioFirst();
+  wchar_t system[MAX_PATH];
+  ::GetSystemDirectoryW(system, MAX_PATH);
+  Process shell(fs::path(system) / L"start.exe", L"/unix /bin/sh \"" + UnixPath(script) + L"\"", {});
+  HWND window = nullptr;
+  ASSERT_TRUE(WaitUntil([&] { return (window = ::FindWindowW(kMainWindowClass, kMainWindowCaption)) != nullptr; }));
+  const win32::UniqueHandle program(::OpenProcess(SYNCHRONIZE, FALSE, testing::WindowOwner(window)));
+  ASSERT_TRUE(program);
+  ::PostMessageW(window, WM_CLOSE, 0, 0);
+  ASSERT_EQ(::WaitForSingleObject(program.get(), 15000), WAIT_OBJECT_0);
+  const std::string debug_output = testing::ReadFileUtf8(output);
+  const std::string log = LogOf(scratch_.path());
+
+  size_t registrations = 0;
+  for (size_t at = 0; (at = debug_output.find("RegisterEventSourceW ((null),L\"RestartOrvanth\")", at)) != std::string::npos;
+       ++at)
+    ++registrations;
+  EXPECT_EQ(registrations, 1u) << debug_output;
+
+  // The log's own lines, their date and time cut off.
+  const std::string start_tail = " started; settings file " + Narrow(ini_.wstring()) + "\r\n";
+  const size_t start_end = log.find(start_tail);
+  ASSERT_NE(start_end, std::string::npos) << log;
+  const size_t start_begin = log.rfind("  RestartOrvanth ", start_end);
+  ASSERT_NE(start_begin, std::string::npos) << log;
+  const std::string started = log.substr(start_begin + 2, start_end + start_tail.size() - 2 - (start_begin + 2));
+  const std::string ended = "Ended: the window was closed";
+  ASSERT_NE(log.find("  " + ended + "\r\n"), std::string::npos) << log;
+  const std::vector<ReportedEvent> events = ReportedEvents(debug_output);
+  ASSERT_GE(events.size(), 2u) << debug_output;
+  EXPECT_EQ(events.front(), (ReportedEvent{EVENTLOG_INFORMATION_TYPE, 1000, AsWinePrintsIt(started)})) << debug_output;
+  EXPECT_EQ(events.back(), (ReportedEvent{EVENTLOG_INFORMATION_TYPE, 1001, AsWinePrintsIt(ended)})) << debug_output;
+}
+
 TEST_F(Program, DISABLED_RelaunchDelayAfterAnOutsideEnd) {
   StartWatching(EncodeTimeOfDay(6, 30, 0, 0));
   std::vector<double> delays;

@@ -1,0 +1,58 @@
+// The Windows event log: events reported to the Application log under the
+// source RestartOrvanth, with the IDs of restart/event_report and the event's
+// text as the one insertion string of its message.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "restart/event_report.h"
+
+namespace orvanth::win32 {
+
+// The event source's name: the one the README's registration command names.
+inline constexpr wchar_t kEventSource[] = L"RestartOrvanth";
+
+// The event log calls, one per step, behind an interface: the program uses the
+// system's, and a test can make any step answer with any error the system
+// documents for it, which Wine, keeping no event log, never does.
+class EventLogCalls {
+ public:
+  virtual ~EventLogCalls() = default;
+  // RegisterEventSourceW on this PC: the handle, or null with the system's
+  // reason in `error`.
+  virtual HANDLE RegisterSource(const wchar_t* source, DWORD& error) = 0;
+  // ReportEventW of one event: no category, no user, no data, `text` as the one
+  // insertion string. ERROR_SUCCESS, or the system's reason.
+  virtual DWORD Report(HANDLE source, WORD type, DWORD id, const wchar_t* text) = 0;
+  // DeregisterEventSource.
+  virtual void DeregisterSource(HANDLE source) = 0;
+};
+
+// The system's event log.
+EventLogCalls& SystemEventLogCalls();
+
+// EVENTLOG_INFORMATION_TYPE, EVENTLOG_WARNING_TYPE or EVENTLOG_ERROR_TYPE.
+WORD EventLogType(EventType type);
+
+// The program's event source, registered once when made and deregistered when
+// it goes. It never asks for elevation and never stops the program: reporting
+// needs no registration in the registry (without it Windows shows the text
+// after its own "description cannot be found" preamble), and a registration or
+// report the system refuses is skipped, the activity log keeping the line.
+class EventLog : public EventSink {
+ public:
+  explicit EventLog(EventLogCalls& calls);
+  ~EventLog() override;
+  EventLog(const EventLog&) = delete;
+  EventLog& operator=(const EventLog&) = delete;
+
+  bool Report(const EventReport& report, const std::string& text) override;
+
+ private:
+  EventLogCalls& calls_;
+  HANDLE source_ = nullptr;
+};
+
+}  // namespace orvanth::win32

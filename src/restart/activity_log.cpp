@@ -48,9 +48,8 @@ bool WatchdogJournal::Repeats(TroubleKind kind, const std::string& path, const s
     // window: from now on an error. A clock set back tells it at once.
     const long long since_launch = MillisecondsBetween(t.first_launch, now);
     if (since_launch < kNoWindowErrorMs && since_launch >= 0) return true;
-    const std::string how_long = since_launch <= kNoWindowErrorMs + 60 * 1000
-                                     ? std::string("for 10 minutes")
-                                     : "since " + FormatMoment(t.first_launch);
+    const std::string how_long = since_launch <= kNoWindowErrorMs + 60 * 1000 ? std::string("for 10 minutes")
+                                                                              : "since " + FormatMoment(t.first_launch);
     Tell(LogEvent::kNoWindow, "No studio window " + how_long + ": launched " + t.path + " " + Times(t.times));
     t.error = true;
     t.untold = 0;
@@ -68,9 +67,9 @@ bool WatchdogJournal::Repeats(TroubleKind kind, const std::string& path, const s
       Tell(LogEvent::kNoWindow, "Launched " + t.path + " " + how_often + " without a window");
       break;
     case TroubleKind::kMissing:
-      Tell(LogEvent::kFileMissing,
-           t.path.empty() ? "No studio path is set yet: looked " + how_often
-                          : "The studio file is still missing: " + t.path + "; looked " + how_often);
+      Tell(LogEvent::kFileMissing, t.path.empty()
+                                       ? "No studio path is set yet: looked " + how_often
+                                       : "The studio file is still missing: " + t.path + "; looked " + how_often);
       break;
   }
   t.untold = 0;
@@ -78,8 +77,7 @@ bool WatchdogJournal::Repeats(TroubleKind kind, const std::string& path, const s
   return true;
 }
 
-void WatchdogJournal::Begin(TroubleKind kind, const std::string& path, const std::string& reason,
-                            std::string line) {
+void WatchdogJournal::Begin(TroubleKind kind, const std::string& path, const std::string& reason, std::string line) {
   const bool error = kind != TroubleKind::kNoWindow;
   Tell(kind == TroubleKind::kRefused   ? LogEvent::kLaunchRefused
        : kind == TroubleKind::kMissing ? LogEvent::kFileMissing

@@ -281,7 +281,8 @@ TEST(JournalKinds, EachLineGoesWithItsKind) {
        },
        {{K::kNote, "Studio window found: process 4120"},
         {K::kNote, "Studio window found: process 4125"},
-        {K::kButtonRestart, "Restart asked for with the button: could not end the studio's process 4125: Access is denied."},
+        {K::kButtonRestart,
+         "Restart asked for with the button: could not end the studio's process 4125: Access is denied."},
         {K::kStudioGone, launching + ", after the studio's window was gone"},
         {K::kDailyRestart, "Daily restart: no studio window to end"}}},
       {"a restart, then a studio back by other means before the launch",
@@ -355,7 +356,8 @@ TEST(JournalKinds, EachLineGoesWithItsKind) {
        },
        {{K::kNote, launching},
         {K::kNote, "No studio window within 10 seconds: launching " + s + " again, in C:\\S\\"},
-        {K::kNote, "Launched " + s + " 59 times in all without a window, from 2026-12-15 06:00:10 to 2026-12-15 06:09:50"},
+        {K::kNote,
+         "Launched " + s + " 59 times in all without a window, from 2026-12-15 06:00:10 to 2026-12-15 06:09:50"},
         {K::kNote, "Studio window found: process 4120, 0 s after the launch"}}},
       {"launches without a window across a sleep: the error says since when",
        [](WatchdogJournal& j, FakeClock& c) {
@@ -370,7 +372,8 @@ TEST(JournalKinds, EachLineGoesWithItsKind) {
        {{K::kNote, launching},
         {K::kNote, "No studio window within 10 seconds: launching " + s + " again, in C:\\S\\"},
         {K::kNoWindow, "No studio window since 2026-12-15 06:00:00: launched " + s + " 2 times"},
-        {K::kTroubleEnded, "Launched " + s + " 3 times in all without a window, from 2026-12-15 06:00:10 to 2026-12-15 11:00:10"},
+        {K::kTroubleEnded,
+         "Launched " + s + " 3 times in all without a window, from 2026-12-15 06:00:10 to 2026-12-15 11:00:10"},
         {K::kNote, "Studio window found: process 4120, 0 s after the launch"}}},
   };
   for (const auto& c : cases) {

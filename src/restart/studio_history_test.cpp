@@ -78,7 +78,8 @@ std::vector<HistoryCase> HistoryCases() {
   const Moment now = At(22, 12);
   std::vector<HistoryCase> cases;
 
-  cases.push_back({"a day with no events", [] {
+  cases.push_back({"a day with no events",
+                   [] {
                      LogFixture f;
                      f.At(At(14, 8)).Started();
                      f.After(1).Found(4120);  // running already
@@ -88,10 +89,11 @@ std::vector<HistoryCase> HistoryCases() {
                      return Files{"", f.text};
                    },
                    now,
-                   StudioHistory{Counts(0, 0, 0, 0, 0), Counts(1, 0, 0, 0, 5), RestartRecord{At(19, 6), RestartKind::kDaily},
-                                 At(14, 8), std::nullopt}});
+                   StudioHistory{Counts(0, 0, 0, 0, 0), Counts(1, 0, 0, 0, 5),
+                                 RestartRecord{At(19, 6), RestartKind::kDaily}, At(14, 8), std::nullopt}});
 
-  cases.push_back({"a crash loop", [] {
+  cases.push_back({"a crash loop",
+                   [] {
                      LogFixture f;
                      f.At(At(21, 8)).Started();
                      f.After(1).Found(4120);
@@ -116,7 +118,8 @@ std::vector<HistoryCase> HistoryCases() {
                    StudioHistory{Counts(0, 0, 21, 1, 60 + 702 + 4), Counts(0, 0, 21, 1, 60 + 702 + 4),
                                  RestartRecord{At(22, 11), RestartKind::kHung}, At(21, 8), std::nullopt}});
 
-  cases.push_back({"a watchdog closed overnight", [] {
+  cases.push_back({"a watchdog closed overnight",
+                   [] {
                      LogFixture f;
                      f.At(At(21, 9)).Started();
                      f.After(1).Found(4120);
@@ -134,24 +137,27 @@ std::vector<HistoryCase> HistoryCases() {
                    StudioHistory{Counts(0, 0, 0, 0, 3600 + 3), Counts(0, 0, 0, 0, 3600 + 3), std::nullopt, At(21, 9),
                                  std::nullopt}});
 
-  cases.push_back({"a watchdog that crashed: its run stops at its last line", [] {
-                     LogFixture f;
-                     f.At(At(22, 9)).Started();
-                     // The studio file missing from 09:00:01, told hourly; the log stops at 11:00:01.
-                     f.After(1);
-                     for (int i = 0; i <= 720; ++i) {
-                       f.Journal().NothingToLaunch(kPath);
-                       f.After(10);
-                     }
-                     f.At(At(22, 11, 45)).Started();
-                     f.After(1).Journal().NothingToLaunch(kPath);
-                     return Files{"", f.text};
-                   },
-                   now,
-                   StudioHistory{Counts(0, 0, 0, 0, 7200 + 899), Counts(0, 0, 0, 0, 7200 + 899), std::nullopt,
-                                 At(22, 9), "The studio file is missing: " + kPath + "; looking again every 10 seconds"}});
+  cases.push_back(
+      {"a watchdog that crashed: its run stops at its last line",
+       [] {
+         LogFixture f;
+         f.At(At(22, 9)).Started();
+         // The studio file missing from 09:00:01, told hourly; the log stops at 11:00:01.
+         f.After(1);
+         for (int i = 0; i <= 720; ++i) {
+           f.Journal().NothingToLaunch(kPath);
+           f.After(10);
+         }
+         f.At(At(22, 11, 45)).Started();
+         f.After(1).Journal().NothingToLaunch(kPath);
+         return Files{"", f.text};
+       },
+       now,
+       StudioHistory{Counts(0, 0, 0, 0, 7200 + 899), Counts(0, 0, 0, 0, 7200 + 899), std::nullopt, At(22, 9),
+                     "The studio file is missing: " + kPath + "; looking again every 10 seconds"}});
 
-  cases.push_back({"lines of an older version", [] {
+  cases.push_back({"lines of an older version",
+                   [] {
                      std::string text;
                      auto line = [&](Moment at, const char* event) { text += LogLine(at, event); };
                      line(At(20, 8), "RestartOrvanth 1.0.0 started; settings file C:\\Orvanth\\RestartOrvanth.ini");
@@ -166,9 +172,11 @@ std::vector<HistoryCase> HistoryCases() {
                      line(At(21, 16), "Daily restart: the studio was ended");
                      return Files{"", text};
                    },
-                   now, StudioHistory{Counts(0, 0, 0, 0, 3), Counts(0, 0, 0, 0, 3), std::nullopt, At(20, 8), std::nullopt}});
+                   now,
+                   StudioHistory{Counts(0, 0, 0, 0, 3), Counts(0, 0, 0, 0, 3), std::nullopt, At(20, 8), std::nullopt}});
 
-  cases.push_back({"a log cut by rotation in the middle of the week", [] {
+  cases.push_back({"a log cut by rotation in the middle of the week",
+                   [] {
                      LogFixture f;
                      f.At(At(18, 9)).Started();
                      f.After(1);
@@ -191,7 +199,8 @@ std::vector<HistoryCase> HistoryCases() {
                    StudioHistory{Counts(0, 1, 0, 0, 3), Counts(0, 1, 0, 0, 5403 + 3),
                                  RestartRecord{At(21, 15), RestartKind::kButton}, At(18, 10, 0, 1), std::nullopt}});
 
-  cases.push_back({"a trouble that lasts until now, with restarts that ended nothing", [] {
+  cases.push_back({"a trouble that lasts until now, with restarts that ended nothing",
+                   [] {
                      LogFixture f;
                      f.At(At(21, 6)).Started();
                      f.After(1).Found(4120);
@@ -208,7 +217,8 @@ std::vector<HistoryCase> HistoryCases() {
                                  "The shell refused to launch " + kPath +
                                      " 2 times since 2026-12-22 06:00:01: Access is denied."}});
 
-  cases.push_back({"lines later than now, and a week's edge", [] {
+  cases.push_back({"lines later than now, and a week's edge",
+                   [] {
                      LogFixture f;
                      f.At(At(15, 11)).Started();
                      f.After(1).Found(4120);
@@ -228,8 +238,8 @@ std::vector<HistoryCase> HistoryCases() {
 }
 
 void ExpectHistory(const StudioHistory& got, const StudioHistory& expected) {
-  for (const auto& [period, g, e] : {std::tuple{"day", got.last_day, expected.last_day},
-                                      std::tuple{"week", got.last_week, expected.last_week}}) {
+  for (const auto& [period, g, e] :
+       {std::tuple{"day", got.last_day, expected.last_day}, std::tuple{"week", got.last_week, expected.last_week}}) {
     SCOPED_TRACE(period);
     EXPECT_EQ(g.daily, e.daily);
     EXPECT_EQ(g.button, e.button);

@@ -592,7 +592,13 @@ TEST_F(Program, APathOutsideTheAnsiCodePageIsKeptAndLaunchedAfterARestart) {
 }
 
 TEST_F(Program, TheLogTellsTheRelaunchOfAKilledStudioWithItsProcess) {
-  const HWND window = StartWatching(EncodeTimeOfDay(6, 30, 0, 0));
+  DWORD first = 0;
+  const HWND window = StartWatching(EncodeTimeOfDay(6, 30, 0, 0), &first);
+  ASSERT_TRUE(first);
+  // The studio running before the watchdog: its window is told at the first tick.
+  const std::string running = "  Studio window found: process " + std::to_string(first) + "\r\n";
+  EXPECT_TRUE(WaitUntil([&] { return LogOf(scratch_.path()).find(running) != std::string::npos; }, 5s))
+      << LogOf(scratch_.path());
   testing::Pump(1500ms);
   testing::KillAllTargets();
   const auto relaunched = TargetPid(5s);
@@ -606,10 +612,13 @@ TEST_F(Program, TheLogTellsTheRelaunchOfAKilledStudioWithItsProcess) {
   for (const std::string& event :
        {std::string("  RestartOrvanth "), "started; settings file " + Narrow(ini_.wstring()) + "\r\n",
         "  Watching " + studio_path_ + "; restart time 06:30:00; next restart ",
-        "  Launching " + studio_path_ + " in " + Narrow(studio_.parent_path().wstring()) + "\\\r\n", found,
+        "  Launching " + studio_path_ + " in " + Narrow(studio_.parent_path().wstring()) +
+            "\\, after the studio's window was gone\r\n",
+        found,
         std::string("  Settings saved: studio "), std::string("  Ended: the window was closed\r\n")}) {
     EXPECT_NE(log.find(event), std::string::npos) << event << "\n" << log;
   }
+  EXPECT_LT(log.find(running), log.find("  Launching ")) << "the window at the start comes before the relaunch";
   EXPECT_LT(log.find("  Launching "), log.find(found)) << "the launch comes before its window";
 }
 

@@ -80,6 +80,7 @@ std::string StateText(const StudioState& state) {
   } else if (*history.known_since > state.now - 7) {
     text += "Журнал помнит события с " + FormatStateMoment(*history.known_since) + "; более ранних в нём нет.\n";
   }
+  if (!state.log_failure.empty()) text += "Журнал прочитать не удалось: " + state.log_failure + "\n";
   text += "Журнал: " + state.log_path;
   return text;
 }

@@ -24,6 +24,9 @@ struct StudioState {
   Moment next_restart = 0;
   StudioHistory history;
   std::string log_path;
+  // Why a file of the log could not be read (the counts then miss its lines);
+  // empty when both were read or are simply not there.
+  std::string log_failure;
 };
 
 // "15.12.2026 06:00:04": the moment to the second, as the box shows it.

@@ -110,6 +110,10 @@ TEST(StateText, EachStateHasItsLine) {
        "\nЖурнал помнит события с 13.12.2026 10:00:00; более ранних в нём нет.\nЖурнал: ", "В журнале"},
       {"a log that begins exactly seven days ago", [](StudioState& s) { s.history.known_since = s.now - 7; },
        "\n\nЖурнал: ", "помнит"},
+      {"a log file that could not be read",
+       [](StudioState& s) { s.log_failure = "C:\\RestartOrvanth\\RestartOrvanth.log: Access is denied."; },
+       "\nЖурнал прочитать не удалось: C:\\RestartOrvanth\\RestartOrvanth.log: Access is denied.\nЖурнал: C:",
+       "помнит"},
       {"an empty log", [](StudioState& s) { s.history = {}; },
        "без окна программы: 0 мин.\n\nВ журнале ещё нет событий.\nЖурнал: ", "помнит"},
   };

@@ -211,8 +211,10 @@ double TForm1::RestartTime() { return RS_Time->Value(); }
 bool TForm1::TargetWindowExists() {
   const StudioWindow seen = FindStudioWindow(known_studio_);
   known_studio_ = seen;
-  // After a launch, the first window seen is news: which process, how soon.
-  if (journal_.AwaitingWindow() && seen.pid) journal_.WindowSeen(seen.pid);
+  // The journal tells the window after a launch (which process, how soon), and
+  // a window whose process it has not seen before (a studio running at the start,
+  // or started by other means).
+  if (seen.pid) journal_.WindowSeen(seen.pid);
   // Its process's end runs the next tick at once.
   studio_end_.Watch(seen.pid);
   return seen.window != 0;

@@ -18,6 +18,8 @@ bool LogNeedsRotation(std::uint64_t size, std::uint64_t line_size) {
 namespace {
 
 constexpr long long kHourMs = 3600 * 1000;
+// Launches without a window become an error when they have gone on this long.
+constexpr long long kNoWindowErrorMs = 10 * 60 * 1000;
 
 long long MillisecondsBetween(Moment from, Moment to) { return std::llround((to - from) * 86400000.0); }
 
@@ -41,19 +43,34 @@ bool WatchdogJournal::Repeats(TroubleKind kind, const std::string& path, const s
   ++t.times;
   ++t.untold;
   t.last_seen = now;
+  if (t.kind == TroubleKind::kNoWindow && !t.error) {
+    // Launched again and again, 10 minutes since the launch that brought no
+    // window: from now on an error. A clock set back tells it at once.
+    const long long since_launch = MillisecondsBetween(t.first_launch, now);
+    if (since_launch < kNoWindowErrorMs && since_launch >= 0) return true;
+    const std::string how_long = since_launch <= kNoWindowErrorMs + 60 * 1000
+                                     ? std::string("for 10 minutes")
+                                     : "since " + FormatMoment(t.first_launch);
+    Tell(LogEvent::kNoWindow, "No studio window " + how_long + ": launched " + t.path + " " + Times(t.times));
+    t.error = true;
+    t.untold = 0;
+    t.last_told = now;
+    return true;
+  }
   const long long since_told = MillisecondsBetween(t.last_told, now);
   if (since_told < kHourMs && since_told >= 0) return true;
   const std::string how_often = Times(t.untold) + " " + SpanSince(t.last_told, now);
   switch (t.kind) {
     case TroubleKind::kRefused:
-      log_.Write("The shell refused to launch " + t.path + " " + how_often + ": " + t.reason);
+      Tell(LogEvent::kLaunchRefused, "The shell refused to launch " + t.path + " " + how_often + ": " + t.reason);
       break;
     case TroubleKind::kNoWindow:
-      log_.Write("Launched " + t.path + " " + how_often + " without a window");
+      Tell(LogEvent::kNoWindow, "Launched " + t.path + " " + how_often + " without a window");
       break;
     case TroubleKind::kMissing:
-      log_.Write(t.path.empty() ? "No studio path is set yet: looked " + how_often
-                                : "The studio file is still missing: " + t.path + "; looked " + how_often);
+      Tell(LogEvent::kFileMissing,
+           t.path.empty() ? "No studio path is set yet: looked " + how_often
+                          : "The studio file is still missing: " + t.path + "; looked " + how_often);
       break;
   }
   t.untold = 0;
@@ -63,35 +80,75 @@ bool WatchdogJournal::Repeats(TroubleKind kind, const std::string& path, const s
 
 void WatchdogJournal::Begin(TroubleKind kind, const std::string& path, const std::string& reason,
                             std::string line) {
-  log_.Write(line);
+  const bool error = kind != TroubleKind::kNoWindow;
+  Tell(kind == TroubleKind::kRefused   ? LogEvent::kLaunchRefused
+       : kind == TroubleKind::kMissing ? LogEvent::kFileMissing
+                                       : LogEvent::kNote,
+       line);
   const Moment now = clock_.Now();
   trouble_ = Trouble{kind, path, reason, now, now, now};
+  trouble_->error = error;
+  if (launched_at_) trouble_->first_launch = *launched_at_;
 }
+
+namespace {
+
+// A trouble's line in all: "... 5 times in all, from <first> to <last>", or
+// "... once, at <first>".
+std::string InAll(long long times, Moment began, Moment last_seen) {
+  if (times == 1) return "once, at " + FormatMoment(began);
+  return Times(times) + " in all, from " + FormatMoment(began) + " to " + FormatMoment(last_seen);
+}
+
+}  // namespace
 
 void WatchdogJournal::Finish() {
   if (!trouble_) return;
   const Trouble t = *std::exchange(trouble_, std::nullopt);
-  if (t.times < 2) return;  // its first line told it all
-  const std::string in_all = Times(t.times) + " in all";
-  const std::string span = "from " + FormatMoment(t.began) + " to " + FormatMoment(t.last_seen);
+  if (t.times < 2) {
+    // Its first line told it all; an error's end is told by the next line.
+    if (t.error) untold_end_ = t;
+    return;
+  }
+  const LogEvent kind = t.error ? LogEvent::kTroubleEnded : LogEvent::kNote;
+  const std::string in_all = InAll(t.times, t.began, t.last_seen);
   switch (t.kind) {
     case TroubleKind::kRefused:
-      log_.Write("The shell refused to launch " + t.path + " " + in_all + ", " + span + ": " + t.reason);
+      Tell(kind, "The shell refused to launch " + t.path + " " + in_all + ": " + t.reason);
       break;
     case TroubleKind::kNoWindow:
-      log_.Write("Launched " + t.path + " " + in_all + " without a window, " + span);
+      Tell(kind, "Launched " + t.path + " " + Times(t.times) + " in all without a window, from " +
+                     FormatMoment(t.began) + " to " + FormatMoment(t.last_seen));
       break;
     case TroubleKind::kMissing:
-      log_.Write(t.path.empty() ? "No studio path was set: looked " + in_all + ", " + span
-                                : "The studio file was missing: " + t.path + "; looked " + in_all + ", " + span);
+      Tell(kind, t.path.empty() ? "No studio path was set: looked " + in_all
+                                : "The studio file was missing: " + t.path + "; looked " + in_all);
       break;
   }
+}
+
+void WatchdogJournal::Tell(LogEvent kind, const std::string& line) {
+  if (untold_end_) {
+    const Trouble t = *std::exchange(untold_end_, std::nullopt);
+    if (kind == LogEvent::kNote) {
+      kind = LogEvent::kTroubleEnded;
+    } else {
+      // Another trouble, or another kind of news, follows at once: the error that
+      // came once gets its end line, so that it is seen ending.
+      const std::string once = InAll(1, t.began, t.last_seen);
+      log_.Tell(LogEvent::kTroubleEnded,
+                t.kind == TroubleKind::kRefused ? "The shell refused to launch " + t.path + " " + once + ": " + t.reason
+                : t.path.empty()                ? "No studio path was set: looked " + once
+                                                : "The studio file was missing: " + t.path + "; looked " + once);
+    }
+  }
+  log_.Tell(kind, line);
 }
 
 void WatchdogJournal::FinishBeforeLaunching(const std::string& path) {
   const bool back = trouble_ && trouble_->kind == TroubleKind::kMissing && !path.empty() && trouble_->path == path;
   Finish();
-  if (back) log_.Write("The studio is there again: " + path);
+  if (back) Tell(LogEvent::kNote, "The studio is there again: " + path);
 }
 
 void WatchdogJournal::Launched(const std::string& path, const std::string& folder) {
@@ -105,14 +162,25 @@ void WatchdogJournal::Launched(const std::string& path, const std::string& folde
     }
   } else {
     FinishBeforeLaunching(path);
-    log_.Write("Launching " + path + " in " + where + (after_hang_ ? ", after the studio hung" : ""));
+    const std::string line = "Launching " + path + " in " + where;
+    if (ending_ == Ending::kHung) {
+      Tell(LogEvent::kNote, line + ", after the studio hung");
+    } else if (ending_ == Ending::kNone && window_pid_ != 0) {
+      // Its window was there at the latest tick, and nothing here ended it.
+      Tell(LogEvent::kStudioGone, line + ", after the studio's window was gone");
+    } else {
+      Tell(LogEvent::kNote, line);
+    }
   }
-  after_hang_ = false;
+  ending_ = Ending::kNone;
+  window_pid_ = 0;
   launched_at_ = clock_.Now();
 }
 
 void WatchdogJournal::LaunchRefused(const std::string& path, const std::string& reason) {
   launched_at_.reset();
+  ending_ = Ending::kNone;
+  window_pid_ = 0;
   if (Repeats(TroubleKind::kRefused, path, reason)) return;
   // The file is there, whatever the shell says about it.
   FinishBeforeLaunching(path);
@@ -121,6 +189,8 @@ void WatchdogJournal::LaunchRefused(const std::string& path, const std::string& 
 
 void WatchdogJournal::NothingToLaunch(const std::string& path) {
   launched_at_.reset();
+  ending_ = Ending::kNone;
+  window_pid_ = 0;
   if (Repeats(TroubleKind::kMissing, path, "")) return;
   Finish();
   Begin(TroubleKind::kMissing, path, "",
@@ -129,7 +199,8 @@ void WatchdogJournal::NothingToLaunch(const std::string& path) {
 }
 
 void WatchdogJournal::WindowSeen(unsigned long pid) {
-  if (!AwaitingWindow()) return;
+  if (pid == 0) return;
+  if (!AwaitingWindow() && pid == window_pid_) return;  // the window of every tick is no news
   Finish();
   std::string line = "Studio window found: process " + std::to_string(pid);
   if (launched_at_) {
@@ -137,32 +208,35 @@ void WatchdogJournal::WindowSeen(unsigned long pid) {
     line += ", " + std::to_string(static_cast<long long>(std::lround(seconds))) + " s after the launch";
   }
   launched_at_.reset();
-  log_.Write(line);
+  // A studio back by other means: whatever ended the one before is done with.
+  ending_ = Ending::kNone;
+  window_pid_ = pid;
+  Tell(LogEvent::kNote, line);
 }
 
 void WatchdogJournal::Ended(RestartCause cause, unsigned long pid, const std::string& failure) {
-  const std::string why = cause == RestartCause::kDaily ? "Daily restart" : "Restart asked for with the button";
+  const bool daily = cause == RestartCause::kDaily;
+  const std::string why = daily ? "Daily restart" : "Restart asked for with the button";
+  const LogEvent kind = daily ? LogEvent::kDailyRestart : LogEvent::kButtonRestart;
   if (pid == 0) {
-    log_.Write(why + ": no studio window to end");
+    Tell(kind, why + ": no studio window to end");
   } else if (failure.empty()) {
-    log_.Write(why + ": ended the studio's process " + std::to_string(pid));
+    // Its window may still be there at this tick: the launch after it is this restart's.
+    ending_ = Ending::kRestart;
+    Tell(kind, why + ": ended the studio's process " + std::to_string(pid));
   } else {
-    log_.Write(why + ": could not end the studio's process " + std::to_string(pid) + ": " + failure);
+    Tell(kind, why + ": could not end the studio's process " + std::to_string(pid) + ": " + failure);
   }
 }
 
-}  // namespace orvanth
-
-namespace orvanth {
-
 void WatchdogJournal::EndedHung(unsigned long pid, unsigned seconds, const std::string& failure) {
-  log_.Write("The studio has not answered for " + std::to_string(seconds) + " s: ending process " +
-             std::to_string(pid));
+  const std::string silent = "The studio has not answered for " + std::to_string(seconds) + " s: ";
   if (!failure.empty()) {
-    log_.Write("Could not end the hung studio's process " + std::to_string(pid) + ": " + failure);
+    Tell(LogEvent::kStudioHung, silent + "could not end its process " + std::to_string(pid) + ": " + failure);
     return;
   }
-  after_hang_ = true;
+  ending_ = Ending::kHung;
+  Tell(LogEvent::kStudioHung, silent + "ending process " + std::to_string(pid));
 }
 
 }  // namespace orvanth

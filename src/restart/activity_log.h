@@ -62,6 +62,23 @@ enum class RestartCause { kDaily, kButton };
 // it is told as ever: the launch taken, the window found, the file back, or
 // another trouble (a new reason is a new trouble). Anything else is told at
 // once: the launch, the window found after it, each restart.
+//
+// Each line goes with its kind (LogEvent). A missing file and a refused launch
+// are errors from their first line; launches without a window become one when
+// they have gone on for 10 minutes, which gets a line of its own. Every error
+// that began is told ending (kTroubleEnded): by its line in all, or, when it came
+// only once and has no such line, by the line that follows it (the launch taken,
+// the window found, the file back); when what follows is another trouble's first
+// line, the one that came once gets a line of its own first.
+//
+// The lines that the studio's history is read back from (studio_history) begin
+// with fixed words: "Studio window found: process N" (after a launch, after a
+// trouble, and whenever the window's process is not the one last seen: at the
+// start, or a studio started by other means), "Launching P in F" with ", after
+// the studio hung" or ", after the studio's window was gone" when that was why,
+// "Daily restart: ended the studio's process N", "Restart asked for with the
+// button: ended the studio's process N", "The studio has not answered for N s:
+// ending process P".
 class WatchdogJournal {
  public:
   WatchdogJournal(ActivityLog& log, Clock& clock) : log_(log), clock_(clock) {}
@@ -75,7 +92,8 @@ class WatchdogJournal {
   // True while the journal waits to hear of the studio's window: after a launch,
   // and while a trouble lasts (the studio may be started by other means).
   bool AwaitingWindow() const { return launched_at_.has_value() || trouble_.has_value(); }
-  // The studio's window is there, shown by process `pid`.
+  // The studio's window is there, shown by process `pid`: told at each tick that
+  // finds it. A line when it was awaited or its process is not the one seen last.
   void WindowSeen(unsigned long pid);
   // The studio's process `pid` was ended (pid 0: there was no window to end), or
   // could not be, for `failure`.
@@ -96,7 +114,12 @@ class WatchdogJournal {
     Moment last_told = 0;    // the moment of the latest line about it
     long long times = 1;     // in all, the first included
     long long untold = 0;    // since the latest line about it
+    Moment first_launch = 0; // without a window: the launch that brought none
+    bool error = false;      // told as an error: from its first line, or (without
+                             // a window) from its line at 10 minutes
   };
+  // Why the studio's window went away before the next launch.
+  enum class Ending { kNone, kRestart, kHung };
 
   // True when the open trouble is this one; then it is counted, and told when
   // an hour has passed since the latest line about it.
@@ -107,12 +130,19 @@ class WatchdogJournal {
   // Ends the open trouble, and tells the studio file's return when the trouble
   // was `path` missing: the shell was just asked to launch it.
   void FinishBeforeLaunching(const std::string& path);
+  // Writes a line of `kind`; the first line after an error that ended untold
+  // tells its end.
+  void Tell(LogEvent kind, const std::string& line);
 
   ActivityLog& log_;
   Clock& clock_;
   std::optional<Moment> launched_at_;
   std::optional<Trouble> trouble_;
-  bool after_hang_ = false;  // the next launch follows a hung studio's end
+  // An error that came once and ended without a line of its own.
+  std::optional<Trouble> untold_end_;
+  Ending ending_ = Ending::kNone;
+  // The process whose window was seen last; 0 from a launch attempt until a window is found.
+  unsigned long window_pid_ = 0;
 };
 
 }  // namespace orvanth

@@ -22,6 +22,7 @@ enum class RestartKind {
 struct RestartRecord {
   Moment at = 0;
   RestartKind kind = RestartKind::kDaily;
+  friend bool operator==(const RestartRecord&, const RestartRecord&) = default;
 };
 
 // One period that ends now.
@@ -33,6 +34,7 @@ struct PeriodCounts {
   // While the watchdog ran and the studio had no window. Time when no watchdog
   // ran (closed overnight, say) is not counted here.
   double seconds_without_window = 0;
+  friend bool operator==(const PeriodCounts&, const PeriodCounts&) = default;
 };
 
 struct StudioHistory {
@@ -44,10 +46,25 @@ struct StudioHistory {
   // Why the studio is not running, as the log last told it (file missing, launch
   // refused: the line's text), when no window was found after it.
   std::optional<std::string> last_trouble;
+  friend bool operator==(const StudioHistory&, const StudioHistory&) = default;
 };
 
 // Reads the log's lines, the older file (<log>.1) first, then the current one.
 // Lines it does not know (an older version's, a line cut short) are skipped.
+//
+// The lines it reads are the journal's (WatchdogJournal) and the watchdog's own
+// start ("RestartOrvanth <version> started; ...") and end ("Ended: ..."). A
+// restart is counted at its line: "Daily restart: ended ...", "Restart asked for
+// with the button: ended ...", "The studio has not answered for N s: ending
+// ...", and the launch "..., after the studio's window was gone". The time
+// without a window runs from a restart, a launch or a trouble's line until
+// "Studio window found"; it stops at the watchdog's end, and a run whose lines
+// stop without an end (the watchdog crashed, the PC lost power) stops at its
+// last line, seen when the next start comes. The last run is taken as the one
+// that reads: it runs until `now`. After a start the window is not known until
+// a line says so: older versions did not tell a studio found running, and their
+// runs are not counted as without a window for that. Time before the oldest
+// line, and lines later than `now` (a clock set back), are not counted.
 StudioHistory ReadStudioHistory(std::string_view older, std::string_view current, Moment now);
 
 }  // namespace orvanth

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Takes the README's two pictures again, docs/window.png and docs/system-menu.png:
-# RestartOrvanth with the stand-in studio beside it, and its system menu with
-# the start-at-sign-in item checked, under Wine on a virtual display of its own
-# in the project's Wine prefix. Wine's system menu has an item of Wine's own,
+# Takes the README's three pictures again, docs/window.png, docs/system-menu.png
+# and docs/state.png: RestartOrvanth with the stand-in studio beside it, its
+# system menu with the start-at-sign-in item checked, and the state box over a
+# week of log written here in the program's own lines, under Wine on a virtual
+# display of its own in the project's Wine prefix. Wine's system menu has an item of Wine's own,
 # "About Wine", that Windows' has not: it is cut out of the picture, with the
 # separator above it, so that the menu shows as on Windows.
 set -euo pipefail
@@ -42,6 +43,36 @@ mkdir -p "$folder"
 cp build/windows/bin/RestartOrvanth.exe "$folder/"
 wine reg add "$run_key" /v RestartOrvanth /d '"C:\RestartOrvanth\RestartOrvanth.exe"' /f >/dev/null 2>&1
 
+# A week of the log, as the program writes it, for the state box: daily restarts
+# at midnight (the default restart time), a button's, a crash and a hung studio,
+# and the watchdog closed an hour ago.
+studio='C:\Program Files\Orvanth\OrvanthStudio.exe'
+launch="Launching $studio in "'C:\Program Files\Orvanth\'
+line() { printf '%s  %s\r\n' "$(date -d "$1" '+%Y-%m-%d %H:%M:%S')" "$2"; }
+later() { date -d "@$(($(date -d "$1" +%s) + $2))" '+%Y-%m-%d %H:%M:%S'; }
+day() { date -d "today -$1 days" '+%Y-%m-%d'; }
+restart() {  # the day's restart at $1 with its cause line $2, the new process $3 found 10 s later
+  line "$1" "$2"
+  line "$1" "$launch"
+  line "$(later "$1" 10)" "Studio window found: process $3, 10 s after the launch"
+}
+{
+  line "$(day 6) 08:12:40" "RestartOrvanth 1.3.0 started; settings file C:\RestartOrvanth\RestartOrvanth.ini"
+  line "$(day 6) 08:12:41" "Studio window found: process 3312"
+  restart "$(day 5) 00:00:00" "Daily restart: ended the studio's process 3312" 2280
+  restart "$(day 4) 00:00:00" "Daily restart: ended the studio's process 2280" 4416
+  line "$(day 3) 14:31:07" "$launch, after the studio's window was gone"
+  line "$(day 3) 14:31:17" "Studio window found: process 5120, 10 s after the launch"
+  restart "$(day 2) 00:00:00" "Daily restart: ended the studio's process 5120" 1876
+  restart "$(day 2) 11:05:00" "Restart asked for with the button: ended the studio's process 1876" 2904
+  restart "$(day 1) 00:00:00" "Daily restart: ended the studio's process 2904" 6020
+  line "$(day 1) 03:17:52" "The studio has not answered for 61 s: ending process 6020"
+  line "$(day 1) 03:17:53" "$launch, after the studio hung"
+  line "$(day 1) 03:18:05" "Studio window found: process 4120, 12 s after the launch"
+  restart "$(day 0) 00:00:00" "Daily restart: ended the studio's process 4120" 7208
+  line "-1 hour" "Ended: the window was closed"
+} >"$folder/RestartOrvanth.log"
+
 (cd "$folder" && exec wine 'C:\RestartOrvanth\RestartOrvanth.exe' </dev/null >/dev/null 2>&1) &
 timeout 60 xdotool search --sync --name 'Перезапуск Orvanth' >/dev/null
 timeout 60 xdotool search --sync --name 'Orvanth Studio' >/dev/null
@@ -57,7 +88,13 @@ convert "$screen" -crop 780x215+68+72 +repage +dither -colors 64 PNG8:docs/windo
 xdotool mousemove 89 174 click 1
 sleep 2
 import -window root "$screen"
-convert "$screen" \( -clone 0 -crop 420x173+57+142 +repage \) \( -clone 0 -crop 420x61+57+341 +repage \) -delete 0 \
+convert "$screen" \( -clone 0 -crop 420x173+57+142 +repage \) \( -clone 0 -crop 420x97+57+341 +repage \) -delete 0 \
   -append +repage +dither -colors 64 PNG8:docs/system-menu.png
+
+# "Состояние…", the menu's second item of the program's own, opens the state box.
+xdotool mousemove 150 370 click 1
+box=$(timeout 60 xdotool search --sync --onlyvisible --name '^RestartOrvanth$' | head -n 1)
+sleep 2
+import -window "$box" +dither -colors 64 PNG8:docs/state.png
 rm -f "$screen"
-log "took docs/window.png and docs/system-menu.png"
+log "took docs/window.png, docs/system-menu.png and docs/state.png"

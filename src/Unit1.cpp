@@ -6,11 +6,14 @@
 #include "platform/filename_rules.h"
 #include "platform/path.h"
 #include "platform/win32/application.h"
+#include "platform/win32/file_system.h"
 #include "platform/win32/ini_file.h"
 #include "platform/win32/locale.h"
 #include "platform/win32/sign_in_start.h"
 #include "platform/win32/text.h"
 #include "platform/win32/window_timer.h"
+#include "restart/state_text.h"
+#include "restart/studio_history.h"
 #include "restart/win32/target_process.h"
 #include "settings/settings.h"
 #include "settings/settings_path.h"
@@ -283,6 +286,7 @@ void TForm1::AddSystemMenuItems() {
   if (!menu) return;
   ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   ::AppendMenuW(menu, MF_STRING, kOpenLogCommand, L"Открыть журнал");
+  ::AppendMenuW(menu, MF_STRING, kStateCommand, L"Состояние…");
   ::AppendMenuW(menu, MF_STRING, kStartWithWindowsCommand, L"Запускать при входе в Windows");
   ::AppendMenuW(menu, MF_STRING, kRestartHungCommand, L"Перезапускать зависшую программу");
 }
@@ -298,6 +302,37 @@ void TForm1::OpenLog() {
   if (result <= 32) {
     ReportFailure("Unable to open the log " + win32::Narrow(log_path_) + ": " + ShellRefusalReason(error, result));
   }
+}
+
+void TForm1::ShowState() {
+  // One box at a time: a second request while a box shows is dropped.
+  if (Application().ShowsErrorBox()) return;
+  StudioState state;
+  state.now = clock_.Now();
+  state.studio_path = FE->FileName();
+  state.next_restart = NextRestart;
+  const StudioWindow seen = FindStudioWindow(known_studio_);
+  if (seen.window && seen.pid) {
+    state.pid = seen.pid;
+    const ProcessStart start = ProcessStartTime(seen.pid);
+    state.started = start.at;
+    state.start_unknown = start.failure;
+  }
+  // Both files whole, each time the box opens, beside the writer that keeps the
+  // current one open; a file that is not there holds no lines.
+  state.log_path = win32::Narrow(log_path_);
+  auto read = [&state](const std::string& path) {
+    FileContent content = win32::SystemFiles().Read(path);
+    if (content.state == FileContent::State::kFailed) {
+      if (!state.log_failure.empty()) state.log_failure += "; ";
+      state.log_failure += path + ": " + win32::ErrorText(content.error);
+    }
+    return content;
+  };
+  const FileContent older = read(state.log_path + ".1");
+  const FileContent current = read(state.log_path);
+  state.history = ReadStudioHistory(older.bytes, current.bytes, state.now);
+  Application().ShowMessageBox(StateText(state), MB_ICONINFORMATION);
 }
 
 void TForm1::ToggleRestartHung() {
@@ -339,6 +374,11 @@ bool TForm1::FormMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
   if (msg == WM_SYSCOMMAND && (wp & 0xFFF0) == kOpenLogCommand) {
     OpenLog();
     result = 0;
+    return true;
+  }
+  if (msg == WM_SYSCOMMAND && (wp & 0xFFF0) == kStateCommand) {
+    result = 0;
+    ShowState();
     return true;
   }
   if (msg == WM_SYSCOMMAND && (wp & 0xFFF0) == kStartWithWindowsCommand) {

@@ -23,6 +23,7 @@ namespace orvanth {
 inline constexpr UINT kOpenLogCommand = 0x0100;
 inline constexpr UINT kStartWithWindowsCommand = 0x0110;
 inline constexpr UINT kRestartHungCommand = 0x0120;
+inline constexpr UINT kStateCommand = 0x0130;
 // Posted by the wait on the studio's process when it ends; wParam is its id.
 inline constexpr UINT kStudioEndedMessage = WM_APP + 0x200;
 // Another start of the program asks the running one to come to the front; it
@@ -72,6 +73,9 @@ class TForm1 : public win32::TForm, private WatchdogHost {
   void SaveSettingsAndLog();
   void AddSystemMenuItems();
   void OpenLog();
+  // The state box: the studio now, the next and last restart, the last day's
+  // and week's restarts read back from the log.
+  void ShowState();
   void ToggleStartWithWindows();
   void ToggleRestartHung();
   void LoadWatchdogOptions();

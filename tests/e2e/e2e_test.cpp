@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +16,11 @@
 #include "platform/time_text.h"
 #include "platform/win32/locale.h"
 #include "platform/win32/text.h"
+#include "restart/activity_log.h"
 #include "restart/moment.h"
+#include "restart/state_text.h"
+#include "restart/win32/clock.h"
+#include "restart/win32/studio_watch.h"
 #include "test_support.h"
 
 namespace orvanth {
@@ -822,6 +827,116 @@ TEST_F(Program, AnUnreadableHungSecondsIsLoggedAndTheDefaultUsed) {
                                         "60 s used"),
             std::string::npos)
       << LogOf(scratch_.path());
+}
+
+// A week of the program's log, in its own line forms, ending six hours before
+// `now`: the older half in RestartOrvanth.log.1, the newer in RestartOrvanth.log.
+// The studio is `studio`, launched in `folder`.
+void WriteWeekOfLog(const fs::path& dir, Moment now, const std::string& studio, const std::string& folder) {
+  constexpr double kSecond = 1.0 / 86400;
+  const std::string launch = "Launching " + studio + " in " + folder;
+  std::string older, current;
+  auto at = [&](std::string& file, Moment moment, const std::string& event) { file += LogLine(moment, event); };
+  auto found = [&](std::string& file, Moment moment, int pid) {
+    at(file, moment, "Studio window found: process " + std::to_string(pid) + ", 10 s after the launch");
+  };
+  const Moment first = now - 6.9;
+  at(older, first, "RestartOrvanth 1.3.0 started; settings file C:\\RestartOrvanth.ini");
+  at(older, first + kSecond, "Studio window found: process 100");
+  // Two daily restarts and a button's, each with 10 s without a window.
+  at(older, now - 6, "Daily restart: ended the studio's process 100");
+  at(older, now - 6, launch);
+  found(older, now - 6 + 10 * kSecond, 101);
+  at(older, now - 5, "Daily restart: ended the studio's process 101");
+  at(older, now - 5, launch);
+  found(older, now - 5 + 10 * kSecond, 102);
+  at(older, now - 4, "Restart asked for with the button: ended the studio's process 102");
+  at(older, now - 4, launch);
+  found(older, now - 4 + 10 * kSecond, 103);
+  // A crash: 10 s.
+  at(older, now - 3.5, launch + ", after the studio's window was gone");
+  found(older, now - 3.5 + 10 * kSecond, 104);
+  // Closed overnight: not watched, not without a window.
+  at(older, now - 3, "Ended: the window was closed");
+  at(current, now - 2.5, "RestartOrvanth 1.3.0 started; settings file C:\\RestartOrvanth.ini");
+  at(current, now - 2.5 + kSecond, "Studio window found: process 104");
+  // Hung: 12 s.
+  at(current, now - 2, "The studio has not answered for 61 s: ending process 104");
+  at(current, now - 2 + kSecond, launch + ", after the studio hung");
+  found(current, now - 2 + 12 * kSecond, 105);
+  // The studio file gone for two hours: 2 h 10 s.
+  at(current, now - 1.5, "The studio file is missing: " + studio + "; looking again every 10 seconds");
+  at(current, now - 1.5 + 7200 * kSecond, "The studio is there again: " + studio);
+  at(current, now - 1.5 + 7200 * kSecond, launch);
+  found(current, now - 1.5 + 7210 * kSecond, 106);
+  // The last 24 hours: a daily restart (10 s) and a crash whose window took 5 minutes (310 s).
+  at(current, now - 0.75, "Daily restart: ended the studio's process 106");
+  at(current, now - 0.75, launch);
+  found(current, now - 0.75 + 10 * kSecond, 107);
+  at(current, now - 0.5, launch + ", after the studio's window was gone");
+  at(current, now - 0.5 + 10 * kSecond, "No studio window within 10 seconds: launching " + studio + " again, in " +
+                                             folder);
+  at(current, now - 0.5 + 310 * kSecond, "Launched " + studio + " 30 times in all without a window, from " +
+                                              FormatMoment(now - 0.5 + 10 * kSecond) + " to " +
+                                              FormatMoment(now - 0.5 + 300 * kSecond));
+  found(current, now - 0.5 + 310 * kSecond, 108);
+  at(current, now - 0.25, "Ended: the window was closed");
+  testing::WriteFileUtf8(dir / L"RestartOrvanth.log.1", older);
+  testing::WriteFileUtf8(dir / L"RestartOrvanth.log", current);
+}
+
+TEST_F(Program, TheStateBoxTellsTheWeekFromTheLogWhileTheWatchdogGoesOn) {
+  LocalClock clock;
+  const Moment now = clock.Now();
+  WriteWeekOfLog(scratch_.path(), now, studio_path_, Narrow(studio_.parent_path().wstring()) + "\\");
+  // A restart time twelve hours away, to the minute: none comes during the test.
+  const double restart_time = std::floor((now + 0.5 - std::floor(now + 0.5)) * 1440) / 1440;
+  Moment next_restart = std::floor(now) + restart_time;
+  if (next_restart <= now) next_restart += 1;
+  DWORD studio = 0;
+  const HWND window = StartWatching(restart_time, &studio);
+  ASSERT_TRUE(studio);
+  const ProcessStart started = ProcessStartTime(studio);
+  ASSERT_TRUE(started.at) << started.failure;
+
+  // Posted: the box's own loop runs inside the command.
+  ::PostMessageW(window, WM_SYSCOMMAND, kStateCommand, 0);
+  const HWND box = ErrorBox();
+  ASSERT_TRUE(box);
+  EXPECT_EQ(TextOf(box), "RestartOrvanth");
+  const std::string text = ErrorText(box);
+  const std::string log_path = Narrow((scratch_.path() / L"RestartOrvanth.log").wstring());
+  for (const std::string& part : {
+           "Программа: " + studio_path_ + "\n",
+           "\nРаботает с " + FormatStateMoment(*started.at) + ", процесс " + std::to_string(studio) + ".\n",
+           "\nСледующий ежедневный перезапуск: " + FormatStateMoment(next_restart) + ".\n",
+           "\nПоследний перезапуск: " + FormatStateMoment(now - 0.5) +
+               ", окно программы пропало (сбой или завершение извне).\n",
+           std::string("\nЗа последние 24 часа:\n"
+                       "плановые перезапуски: 1 (ежедневные 1, кнопкой 0);\n"
+                       "внеплановые перезапуски: 1 (окно программы пропало 1, программа зависла 0);\n"
+                       "без окна программы: 5 мин.\n"),
+           std::string("\nЗа последние 7 дней:\n"
+                       "плановые перезапуски: 4 (ежедневные 3, кнопкой 1);\n"
+                       "внеплановые перезапуски: 3 (окно программы пропало 2, программа зависла 1);\n"
+                       "без окна программы: 2 ч 06 мин.\n"),
+           "\nЖурнал помнит события с " + FormatStateMoment(now - 6.9) + "; более ранних в нём нет.\n",
+           "\nЖурнал: " + log_path,
+       }) {
+    EXPECT_NE(text.find(part), std::string::npos) << part << "\n---\n" << text;
+  }
+
+  // Modal for the whole program, while the watchdog goes on behind it.
+  EXPECT_FALSE(::IsWindowEnabled(window));
+  ::PostMessageW(window, WM_SYSCOMMAND, kStateCommand, 0);
+  testing::KillAllTargets();
+  const auto relaunched = TargetPid(12s);
+  EXPECT_TRUE(relaunched) << "the watchdog stopped behind the state box";
+  EXPECT_EQ(BoxCount(), 1) << "a second state box opened over the first";
+  Dismiss(box);
+  EXPECT_TRUE(WaitUntil([&] { return ::IsWindowEnabled(window) != FALSE; }, 3s));
+  EXPECT_EQ(BoxCount(), 0);
+  EXPECT_TRUE(Closes(window)) << LogOf(scratch_.path());
 }
 
 // The moment a studio ended from outside comes back, as a measurement rather than

@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "platform/win32/text.h"
+#include "restart/win32/clock.h"
+#include "restart/win32/studio_watch.h"
 #include "test_support.h"
 
 namespace orvanth {
@@ -242,6 +244,29 @@ TEST(ShellRefusalReason, TheLastErrorFirstThenTheShellsAnswer) {
     SCOPED_TRACE(std::to_string(c.last_error) + ", " + std::to_string(c.shell_answer));
     EXPECT_EQ(ShellRefusalReason(c.last_error, c.shell_answer), c.expected);
   }
+}
+
+// The state box shows when the studio's process started, by the local clock.
+TEST(ProcessStartTime, IsTheProcesssStartOnTheLocalClock) {
+  LocalClock clock;
+  constexpr double kSecond = 1.0 / 86400;
+  const Moment before = clock.Now();
+  Process studio(StandInExe(), L"", StandInExe().parent_path());
+  const Moment after = clock.Now();
+  const ProcessStart start = ProcessStartTime(studio.pid());
+  studio.Kill();
+  ASSERT_TRUE(start.at) << start.failure;
+  EXPECT_TRUE(start.failure.empty());
+  // The system's clock ticks coarser than a millisecond: a second either side.
+  EXPECT_GE(*start.at, before - kSecond) << FormatMoment(*start.at) << " " << FormatMoment(before);
+  EXPECT_LE(*start.at, after + kSecond) << FormatMoment(*start.at) << " " << FormatMoment(after);
+}
+
+TEST(ProcessStartTime, AProcessThatCannotBeOpenedGivesTheSystemsReason) {
+  // Process 0, the system's idle process, is refused to everyone.
+  const ProcessStart start = ProcessStartTime(0);
+  EXPECT_FALSE(start.at);
+  EXPECT_FALSE(start.failure.empty());
 }
 
 }  // namespace

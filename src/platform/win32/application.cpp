@@ -55,7 +55,8 @@ bool Shows(HWND window) { return window && ::IsWindow(window) && ::IsWindowVisib
 
 }  // namespace
 
-// One error box, from before the system makes it until after it is gone.
+// One error box (or another box of ShowMessageBox), from before the system
+// makes it until after it is gone.
 //
 // The box is owned by the hidden application window, which can take no
 // activation; were the other windows enabled only after the box had gone, the
@@ -199,12 +200,16 @@ TApplication::~TApplication() { SetExceptionHandler(nullptr); }
 void TApplication::ShowException(const std::exception& error) {
   const std::string shown = MessageWithFullStop(error.what());
   if (OnErrorShown) OnErrorShown(shown);
-  const std::wstring text = Widen(shown);
+  ShowMessageBox(shown, MB_ICONSTOP);
+}
+
+void TApplication::ShowMessageBox(const std::string& text, UINT icon) {
+  const std::wstring wide = Widen(text);
   ++error_boxes_;
   {
     ErrorBoxScope scope(*this);
     // The box's answer is always OK; a box that cannot be shown leaves nothing to do.
-    ::MessageBoxW(Handle(), text.c_str(), title_.c_str(), MB_OK | MB_ICONSTOP);
+    ::MessageBoxW(Handle(), wide.c_str(), title_.c_str(), MB_OK | icon);
   }
   --error_boxes_;
 }

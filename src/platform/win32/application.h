@@ -32,12 +32,17 @@ class TApplication {
   // As it closes, the window that was active before it (or the main form) is
   // active again, with the focus in the control that had it.
   void ShowException(const std::exception& error);
+  // A box of the program's own with `text` (UTF-8), the given icon (MB_ICON...)
+  // and OK, owned by the hidden window and modal for the whole program as the
+  // error box is (the error box is one of them); returns once it is closed.
+  void ShowMessageBox(const std::string& text, UINT icon);
   // Told the text of each error box as it opens.
   std::function<void(const std::string& text)> OnErrorShown;
-  // True while an error box shows; the forms take no command and no close then.
+  // True while an error box (or another box of ShowMessageBox) shows; the forms
+  // take no command and no close then.
   bool ShowsErrorBox() const { return error_boxes_ > 0; }
-  // The error box on the screen, once the system has made it and until it starts
-  // to close; null otherwise.
+  // The error box (or another box of ShowMessageBox) on the screen, once the
+  // system has made it and until it starts to close; null otherwise.
   HWND ErrorBox() const;
   // Brings the error box to the front once the message in hand is done: a click
   // on a window behind it, or that window's activation, asks for it.

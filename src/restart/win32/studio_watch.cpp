@@ -75,6 +75,26 @@ std::string EndProcess(unsigned long pid) {
   return {};
 }
 
+ProcessStart ProcessStartTime(unsigned long pid) {
+  // The least a process grants (Windows Vista and later): also a process of
+  // another user or one running as administrator tells its times.
+  const win32::UniqueHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+  if (!process) return {std::nullopt, win32::ErrorText(::GetLastError())};
+  FILETIME created{}, exited{}, kernel{}, user{};
+  if (!::GetProcessTimes(process.get(), &created, &exited, &kernel, &user)) {
+    return {std::nullopt, win32::ErrorText(::GetLastError())};
+  }
+  // The start in UTC, then on the local wall clock by the time-zone rules that
+  // held on that date (summer time or not), as the log's lines were written.
+  SYSTEMTIME utc{}, local{};
+  if (!::FileTimeToSystemTime(&created, &utc) || !::SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) {
+    return {std::nullopt, win32::ErrorText(::GetLastError())};
+  }
+  return {EncodeDate(local.wYear, local.wMonth, local.wDay) +
+              EncodeTimeOfDay(local.wHour, local.wMinute, local.wSecond, local.wMilliseconds),
+          {}};
+}
+
 // The process and the registered wait on it. The pool thread gets only the
 // window and the message to post, which outlive the wait: unregistering waits
 // for a callback that is running.

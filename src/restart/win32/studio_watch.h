@@ -7,8 +7,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "restart/hung_watch.h"
+#include "restart/moment.h"
 
 namespace orvanth {
 
@@ -35,6 +38,14 @@ void ForgetQuestions();
 
 // Ends process `pid` at once with exit code 0; the system's reason when it could not.
 std::string EndProcess(unsigned long pid);
+
+// When a process started, by the local wall clock; or the system's reason why
+// it would not tell (the process is gone, or its owner lets no one ask).
+struct ProcessStart {
+  std::optional<Moment> at;
+  std::string failure;
+};
+ProcessStart ProcessStartTime(unsigned long pid);
 
 // Waits, on a thread of the system's pool, for the studio's process to end and
 // then posts `message` (wParam: the process id) to `window`. One process at a time.

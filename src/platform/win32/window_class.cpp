@@ -15,13 +15,20 @@ void OwnedWindow::reset(HWND window) {
     ::DestroyWindow(old);
   }
   window_ = window;
+  watched_ = window_ != nullptr;
   // Without the watch, a window destroyed with its parent would leave a stale
   // handle here; the subclass cannot fail for a window of this thread.
   if (window_) ::SetWindowSubclass(window_, &OwnedWindow::Watch, reinterpret_cast<UINT_PTR>(this), 0);
 }
 
+void OwnedWindow::Adopt(HWND window) {
+  reset();
+  window_ = window;
+}
+
 void OwnedWindow::Forget() {
-  ::RemoveWindowSubclass(window_, &OwnedWindow::Watch, reinterpret_cast<UINT_PTR>(this));
+  if (watched_) ::RemoveWindowSubclass(window_, &OwnedWindow::Watch, reinterpret_cast<UINT_PTR>(this));
+  watched_ = false;
   window_ = nullptr;
 }
 

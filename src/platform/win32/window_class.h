@@ -13,6 +13,9 @@ namespace orvanth::win32 {
 // Owns one window. It watches the window (a subclass) so that it forgets the
 // handle when the system destroys the window, and destroys the window itself
 // only while it still exists. Not movable: the watch refers to this object.
+// A window of the program's own class needs no subclass: its own procedure
+// tells the owner (Adopt, then Forgotten at WM_NCDESTROY), which spares every
+// message the subclass's detour, the watchdog's timer ticks among them.
 class OwnedWindow {
  public:
   OwnedWindow() = default;
@@ -22,13 +25,19 @@ class OwnedWindow {
 
   HWND get() const { return window_; }
   explicit operator bool() const { return window_ != nullptr; }
-  // Destroys the window held, if any, and takes `window`.
+  // Destroys the window held, if any, and takes `window`, watched.
   void reset(HWND window = nullptr);
+  // Destroys the window held, if any, and takes `window`, whose procedure calls
+  // Forgotten when the system destroys it.
+  void Adopt(HWND window);
+  // The system is destroying the adopted window (its WM_NCDESTROY).
+  void Forgotten() { window_ = nullptr; }
 
  private:
   static LRESULT CALLBACK Watch(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
   void Forget();
   HWND window_ = nullptr;
+  bool watched_ = false;
 };
 
 // Registers a window class of the program's own; a class already registered by
@@ -52,7 +61,7 @@ class BoundWindow {
   // messages reaches it, then destroy the window.
   ~BoundWindow() {
     if (window_) ::SetWindowLongPtrW(window_.get(), GWLP_USERDATA, 0);
-    window_.reset();
+    window_.Adopt(nullptr);
   }
   BoundWindow(const BoundWindow&) = delete;
   BoundWindow& operator=(const BoundWindow&) = delete;
@@ -65,26 +74,36 @@ class BoundWindow {
     window_class.lpfnWndProc = &BoundWindow::Proc;
     window_class.hInstance = ::GetModuleHandleW(nullptr);
     RegisterWindowClassOnce(window_class);
-    window_.reset(CreateWindowOrThrow(ex_style, window_class.lpszClassName, title, style, x, y, width, height,
-                                      parent, nullptr, &owner));
+    owner_ = &owner;
+    window_.Adopt(CreateWindowOrThrow(ex_style, window_class.lpszClassName, title, style, x, y, width, height,
+                                      parent, nullptr, this));
   }
   HWND get() const { return window_.get(); }
   explicit operator bool() const { return static_cast<bool>(window_); }
   // Destroys the window while the owner is still bound, so that the owner sees
   // WM_DESTROY.
-  void Destroy() { window_.reset(); }
+  void Destroy() { window_.Adopt(nullptr); }
 
  private:
+  // The window's user data is this object, from WM_NCCREATE until the window or
+  // the object goes.
   static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_NCCREATE) {
       ::SetWindowLongPtrW(hwnd, GWLP_USERDATA,
                           reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams));
     }
-    auto* owner = reinterpret_cast<Owner*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (!owner) return ::DefWindowProcW(hwnd, msg, wp, lp);
-    return owner->HandleMessage(hwnd, msg, wp, lp);
+    auto* bound = reinterpret_cast<BoundWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (!bound) return ::DefWindowProcW(hwnd, msg, wp, lp);
+    const LRESULT result = bound->owner_->HandleMessage(hwnd, msg, wp, lp);
+    if (msg == WM_NCDESTROY) {
+      // The last message: the system destroys the window (with its parent, say).
+      ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+      bound->window_.Forgotten();
+    }
+    return result;
   }
 
+  Owner* owner_ = nullptr;
   OwnedWindow window_;
 };
 

@@ -127,8 +127,8 @@ TEST_F(TargetControl, CloseEndsTheOwnerWithExitCodeZeroWhateverTheTitle) {
   for (const wchar_t* title : {L"Orvanth Studio - project.orv", L"\"\""}) {
     SCOPED_TRACE(win32::Narrow(title));
     Process target = StartStandIn(std::wstring(L"--title ") + title);
-    EXPECT_TRUE(TargetWindowExists());
-    EXPECT_EQ(TargetProcessId(), target.pid());
+    EXPECT_TRUE((FindStudioWindow().window != 0));
+    EXPECT_EQ(FindStudioWindow().pid, target.pid());
     const TargetEnd end = CloseOrvanthProcess();
     EXPECT_EQ(end.pid, target.pid());
     EXPECT_EQ(end.failure, "");
@@ -143,7 +143,7 @@ TEST_F(TargetControl, CloseIgnoresOtherClassesAndAbsentTargets) {
   EXPECT_EQ(CloseOrvanthProcess().pid, 0u);  // nothing there: nothing happens
   Process other(stand_in_, L"--class TOrvanthStudio_Other --title TOrvanthStudio_Main", scratch_.path());
   ASSERT_TRUE(WaitUntil([] { return ::FindWindowW(L"TOrvanthStudio_Other", nullptr) != nullptr; }));
-  EXPECT_FALSE(TargetWindowExists());
+  EXPECT_FALSE((FindStudioWindow().window != 0));
   CloseOrvanthProcess();
   testing::Pump(300ms);
   EXPECT_TRUE(other.Running());
@@ -156,7 +156,7 @@ TEST_F(TargetControl, CloseEndsOnlyOneOfTwoInstances) {
   ASSERT_TRUE(WaitUntil([&] { return !first.Running() || !second.Running(); }, 10s));
   testing::Pump(300ms);
   EXPECT_NE(first.Running(), second.Running());
-  EXPECT_TRUE(TargetWindowExists());
+  EXPECT_TRUE((FindStudioWindow().window != 0));
 }
 
 TEST_F(TargetControl, StartOpensTheFileInItsFolder) {
@@ -165,7 +165,7 @@ TEST_F(TargetControl, StartOpensTheFileInItsFolder) {
   fs::copy_file(stand_in_, folder / L"OrvanthStudio.exe");
   const std::string path = win32::Narrow((folder / L"OrvanthStudio.exe").wstring());
   EXPECT_EQ(LaunchOrvanth(nullptr, path).result, LaunchResult::kLaunched);
-  ASSERT_TRUE(WaitUntil([] { return TargetWindowExists(); })) << path;
+  ASSERT_TRUE(WaitUntil([] { return (FindStudioWindow().window != 0); })) << path;
   const auto starts = testing::ReadStandInLog(folder);
   ASSERT_EQ(starts.size(), 1u);
   // The working folder is the folder part with its backslash, which the system reports without it.
@@ -184,7 +184,7 @@ TEST_F(TargetControl, StartLaunchesNothingForFoldersEmptyOrMissingPaths) {
     EXPECT_EQ(LaunchOrvanth(nullptr, path).result, LaunchResult::kNoFile);
   }
   testing::Pump(1500ms);
-  EXPECT_FALSE(TargetWindowExists());
+  EXPECT_FALSE((FindStudioWindow().window != 0));
   EXPECT_TRUE(testing::ReadStandInLog(scratch_.path()).empty());
 }
 
@@ -213,7 +213,7 @@ TEST_F(TargetControl, StartShowsNothingWhenTheShellRefuses) {
     EXPECT_EQ(outcome.failure.find("successfully"), std::string::npos) << outcome.failure;
     EXPECT_EQ(watch.Seen(), std::vector<std::string>()) << "the shell showed a window of its own";
   }
-  EXPECT_FALSE(TargetWindowExists());
+  EXPECT_FALSE((FindStudioWindow().window != 0));
 }
 
 TEST(ShellRefusalReason, TheLastErrorFirstThenTheShellsAnswer) {

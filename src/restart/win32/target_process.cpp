@@ -4,40 +4,17 @@
 
 #include "platform/path.h"
 #include "platform/win32/file_system.h"
-#include "platform/win32/handles.h"
 #include "platform/win32/text.h"
-#include "restart/target.h"
 #include "restart/win32/studio_watch.h"
 
 namespace orvanth {
-namespace {
-
-const std::wstring& TargetClassW() {
-  static const std::wstring name = win32::Widen(kTargetWindowClass);
-  return name;
-}
-
-}  // namespace
-
-bool TargetWindowExists() { return ::FindWindowW(TargetClassW().c_str(), nullptr) != nullptr; }
-
-unsigned long TargetProcessId() {
-  const HWND window = ::FindWindowW(TargetClassW().c_str(), nullptr);
-  DWORD pid = 0;
-  // 0 for a window that went in the meantime, as for none.
-  if (window) ::GetWindowThreadProcessId(window, &pid);
-  return pid;
-}
 
 TargetEnd CloseOrvanthProcess() {
-  const HWND window = ::FindWindowW(TargetClassW().c_str(), nullptr);
-  if (!window) return {};
-  DWORD pid = 0;
-  ::GetWindowThreadProcessId(window, &pid);
-  // The window may have gone between the search and the query: then there is no
-  // owner to end, and nothing else may be ended in its place.
-  if (pid == 0) return {};
-  return {pid, EndProcess(pid)};
+  const StudioWindow found = FindStudioWindow();
+  // No window, or one that went between the search and the owner query: then
+  // there is no owner to end, and nothing else may be ended in its place.
+  if (found.pid == 0) return {};
+  return {found.pid, EndProcess(found.pid)};
 }
 
 LaunchOutcome LaunchOrvanth(HWND owner, const std::string& path_utf8) {

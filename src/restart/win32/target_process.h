@@ -7,12 +7,6 @@
 
 namespace orvanth {
 
-// True when a top-level window of the target's class exists, whatever its title.
-bool TargetWindowExists();
-
-// The process that shows the target's window; 0 when there is none.
-unsigned long TargetProcessId();
-
 struct TargetEnd {
   unsigned long pid = 0;  // the process asked to end; 0 when there was no window
   std::string failure;    // the system's reason when it could not be ended

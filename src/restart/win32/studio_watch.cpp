@@ -76,16 +76,17 @@ std::string EndProcess(unsigned long pid) {
 }
 
 ProcessStart ProcessStartTime(unsigned long pid) {
-  // The least a process grants (Windows Vista and later): also a process of
-  // another user or one running as administrator tells its times.
+  // The least right there is (Windows Vista and later): a studio of this user
+  // running as administrator tells its times too; another user's usually
+  // refuses, and the box then says why.
   const win32::UniqueHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
   if (!process) return {std::nullopt, win32::ErrorText(::GetLastError())};
   FILETIME created{}, exited{}, kernel{}, user{};
   if (!::GetProcessTimes(process.get(), &created, &exited, &kernel, &user)) {
     return {std::nullopt, win32::ErrorText(::GetLastError())};
   }
-  // The start in UTC, then on the local wall clock by the time-zone rules that
-  // held on that date (summer time or not), as the log's lines were written.
+  // The start in UTC, then on the local wall clock by the current time zone's
+  // rules (summer time or not on that date), as the log's lines were written.
   SYSTEMTIME utc{}, local{};
   if (!::FileTimeToSystemTime(&created, &utc) || !::SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) {
     return {std::nullopt, win32::ErrorText(::GetLastError())};

@@ -773,25 +773,29 @@ TEST_F(Program, AHungStudioIsEndedAndLaunchedAgainWhenAsked) {
   const auto first = TargetPid(5s);
   ASSERT_TRUE(first);
   testing::Pump(2500ms);  // a few answers: the studio has started
+  const size_t starts = testing::ReadStandInLog(studio_.parent_path()).size();
   HangStudio(0ms);
   const auto hung_at = std::chrono::steady_clock::now();
-  std::optional<DWORD> second;
+  std::optional<double> launched_after;  // seconds to the new studio's own start
   bool window_answered = true;
   ASSERT_TRUE(WaitUntil(
       [&] {
         window_answered = window_answered && Answers(window);
+        if (!launched_after && testing::ReadStandInLog(studio_.parent_path()).size() > starts)
+          launched_after = std::chrono::duration<double>(std::chrono::steady_clock::now() - hung_at).count();
         const HWND studio = testing::FindTargetWindow();
-        if (studio && testing::WindowOwner(studio) != *first) second = testing::WindowOwner(studio);
-        return second.has_value();
+        return launched_after && studio && testing::WindowOwner(studio) != *first;
       },
       30s))
       << "not launched again\n"
       << LogOf(scratch_.path());
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - hung_at).count();
-  RecordProperty("seconds_to_relaunch", std::to_string(seconds));
-  // Its last answer came at most a tick before it stopped answering.
-  EXPECT_GE(seconds, 9.0) << "ended before it was silent for HungSeconds";
-  EXPECT_LE(seconds, 20.0);
+  RecordProperty("seconds_to_relaunch", std::to_string(*launched_after));
+  std::printf("launched again %.3f s after the studio stopped answering\n", *launched_after);
+  // Its last answer came at most a tick before it stopped answering; the launch
+  // comes at most two ticks after the tenth second. The upper bound leaves room
+  // for a slow start of the new process on a loaded machine.
+  EXPECT_GE(*launched_after, 9.0) << "ended before it was silent for HungSeconds";
+  EXPECT_LE(*launched_after, 16.0);
   EXPECT_TRUE(window_answered) << "the watchdog's window stopped answering";
   EXPECT_FALSE(testing::ProcessAlive(*first));
   const std::string log = LogOf(scratch_.path());

@@ -1,51 +1,100 @@
 #!/usr/bin/env bash
-# What one watchdog tick costs under Wine, against the floor of a bare program
-# with a window and four controls that reads the clock and looks for the studio's
-# window once a second. Each program runs beside the stand-in studio; the CPU
-# time that it and the wineserver spend (the kernel's schedstat, in nanoseconds)
-# over a steady minute is divided by the ticks in it. Run by hand after the
-# Windows build: bash scripts/bench_tick.sh [seconds] [exe ...]
+# What one watchdog tick costs under Wine, against two floors: a bare program with
+# a window and four controls that reads the clock and looks for the studio's
+# window once a second (tick_floor.exe), and the same program with the
+# watchdog's manifest and COM (tick_floor_styled.exe).
+#
+# The programs run side by side beside the stand-in studio, so that each round
+# measures all of them over the same seconds: the machine's noise (another
+# process, a cold cache) falls on every one alike, and a ratio within a round is
+# steadier than two figures taken minutes apart. The figure is the CPU time of
+# each program's window thread (the kernel's schedstat, in nanoseconds) divided by
+# the ticks of the round, one a second. The wineserver's share is the same for
+# all of them: each tick makes the same requests (strace counts them equal).
+#
+# Run by hand after the Windows build:
+#   bash scripts/bench_tick.sh [seconds per round] [rounds] [exe ...]
+# An extra exe runs beside the others; a second copy of the watchdog would end at
+# its start (one copy per session), so compare builds of it one at a time.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 cd "$ROOT" || exit 1
-seconds=${1:-60}
-shift || true
+seconds=${1:-30}
+rounds=${2:-8}
+shift 2 || shift $#
 bin="$ROOT/build/windows/bin"
-programs=("$bin/tick_floor.exe" "$bin/RestartOrvanth.exe" "$@")
-
-trap stop_wine_and_display EXIT
-start_virtual_display && prepare_wine_prefix || exit 1
-
-on_cpu_ns() { awk '{print $1}' "/proc/$1/schedstat" 2>/dev/null || echo 0; }
-# The Linux process of the program copied into this run's scratch folder (other
-# Wine programs may run under the same name).
-wine_pid() { pgrep -f "${scratch##*/}.run.$1" | head -n 1; }
+programs=("$bin/tick_floor.exe" "$bin/tick_floor_styled.exe" "$bin/RestartOrvanth.exe" "$@")
+for exe in "${programs[@]}" "$bin/OrvanthStudio.exe"; do
+  [[ -f $exe ]] || { echo "missing $exe: build the Windows preset first" >&2; exit 1; }
+done
 
 scratch=$(mktemp -d)
+cleanup() {
+  pkill -f "$scratch/" 2>/dev/null
+  stop_wine_and_display
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+start_virtual_display && prepare_wine_prefix || exit 1
+
 cp "$bin/OrvanthStudio.exe" "$scratch/"
 wine "$scratch/OrvanthStudio.exe" >/dev/null 2>&1 &
 sleep 3
-# This prefix's wineserver: other prefixes may have servers of their own.
-server=""
-for candidate in $(pgrep wineserver); do
-  if tr '\0' '\n' <"/proc/$candidate/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX"; then server=$candidate; fi
+
+# Each program in a folder of its own, so that its Linux process is found by
+# that folder's path; the watchdog's settings point at the stand-in, which runs.
+pids=()
+for i in "${!programs[@]}"; do
+  folder="$scratch/run$i"
+  mkdir -p "$folder"
+  cp "${programs[$i]}" "$folder/"
+  printf '[Setting]\r\nStudio=Z:%s\r\nTime=0:00:00\r\n' "${scratch//\//\\}\\OrvanthStudio.exe" >"$folder/RestartOrvanth.ini"
+  wine "$folder/$(basename "${programs[$i]}")" >/dev/null 2>&1 &
 done
-for exe in "${programs[@]}"; do
-  name=$(basename "$exe")
-  copy="$scratch/run/$name"
-  mkdir -p "$scratch/run"
-  cp "$exe" "$copy"
-  # The program's settings point at the stand-in, which runs already.
-  printf '[Setting]\r\nStudio=Z:%s\r\nTime=0:00:00\r\n' "${scratch//\//\\}\\OrvanthStudio.exe" >"$scratch/run/RestartOrvanth.ini"
-  wine "$copy" >/dev/null 2>&1 &
-  sleep 5
-  pid=$(wine_pid "$name")
-  a=$(on_cpu_ns "$pid"); s=$(on_cpu_ns "$server")
+for i in "${!programs[@]}"; do
+  pid=""
+  for _ in $(seq 50); do
+    pid=$(pgrep -f "$scratch/run$i/" | head -n 1)
+    [[ -n $pid ]] && break
+    sleep 0.2
+  done
+  [[ -n $pid ]] || { echo "${programs[$i]} did not start" >&2; exit 1; }
+  pids+=("$pid")
+done
+sleep 5  # past the start: the window made, the studio found
+
+on_cpu_ns() { awk '{print $1}' "/proc/$1/schedstat" 2>/dev/null || echo 0; }
+declare -A per_tick
+header="round"
+for exe in "${programs[@]}"; do header+=$(printf ' %22s' "$(basename "$exe")"); done
+echo "$header   (us per tick)"
+for round in $(seq "$rounds"); do
+  before=()
+  for pid in "${pids[@]}"; do before+=("$(on_cpu_ns "$pid")"); done
   sleep "$seconds"
-  b=$(on_cpu_ns "$pid"); t=$(on_cpu_ns "$server")
-  kill "$pid" 2>/dev/null
-  sleep 1
-  printf '%-48s program %6d us/tick  wineserver %6d us/tick  together %6d us/tick\n' "${exe#$ROOT/}" \
-    $(((b - a) / seconds / 1000)) $(((t - s) / seconds / 1000)) $(((b - a + t - s) / seconds / 1000))
+  line=$(printf '%5d' "$round")
+  for i in "${!pids[@]}"; do
+    us=$((($(on_cpu_ns "${pids[$i]}") - before[i]) / seconds / 1000))
+    per_tick[$round,$i]=$us
+    line+=$(printf ' %22d' "$us")
+  done
+  echo "$line"
 done
-rm -rf "$scratch"
+
+# The median over the rounds of each program's cost and of its ratio to each floor.
+median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+for i in "${!programs[@]}"; do
+  name=$(basename "${programs[$i]}")
+  cost=$(for round in $(seq "$rounds"); do echo "${per_tick[$round,$i]}"; done | median)
+  ratios=""
+  if ((i > 0)); then
+    for floor in 0 1; do
+      ((floor < i)) || continue
+      ratio=$(for round in $(seq "$rounds"); do
+        awk -v a="${per_tick[$round,$i]}" -v b="${per_tick[$round,$floor]}" 'BEGIN {printf "%.3f\n", b ? a / b : 0}'
+      done | median)
+      ratios+=$(printf '   %.2fx %s' "$ratio" "$(basename "${programs[$floor]}")")
+    done
+  fi
+  printf 'median %-24s %6s us/tick%s\n' "$name" "$cost" "$ratios"
+done

@@ -1047,20 +1047,33 @@ TEST_F(Program, TheStartAndTheEndGoToTheEventLogUnderTheProgramsSource) {
 
 TEST_F(Program, DISABLED_RelaunchDelayAfterAnOutsideEnd) {
   StartWatching(EncodeTimeOfDay(6, 30, 0, 0));
-  std::vector<double> delays;
+  // Seconds from the kill to the new studio's process (the watchdog's launch) and
+  // to the studio's own first line (its start, the process's loading included).
+  std::vector<double> launched, started;
+  auto as_seconds = [](const FILETIME& t) {
+    return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
+  };
   for (int i = 0; i < 10; ++i) {
     testing::Pump(std::chrono::milliseconds(11000 + 97 * i));  // past the pause after a launch, at varied phases
     const HWND studio = testing::FindTargetWindow();
     ASSERT_TRUE(studio);
     const size_t starts = testing::ReadStandInLog(studio_.parent_path()).size();
-    const auto killed_at = std::chrono::steady_clock::now();
+    FILETIME killed_at{};
+    ::GetSystemTimeAsFileTime(&killed_at);
+    const auto killed_steady = std::chrono::steady_clock::now();
     testing::KillAllTargets();
     ASSERT_TRUE(WaitUntil([&] { return testing::ReadStandInLog(studio_.parent_path()).size() > starts; }, 15s));
-    delays.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - killed_at).count());
+    started.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - killed_steady).count());
+    const DWORD pid = testing::ReadStandInLog(studio_.parent_path()).back().pid;
+    win32::UniqueHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    FILETIME created{}, exited{}, kernel{}, user{};
+    ASSERT_TRUE(process && ::GetProcessTimes(process.get(), &created, &exited, &kernel, &user));
+    launched.push_back(as_seconds(created) - as_seconds(killed_at));
   }
-  std::sort(delays.begin(), delays.end());
-  std::printf("relaunch after an outside end: median %.3f s, max %.3f s\n", delays[delays.size() / 2],
-              delays.back());
+  std::sort(launched.begin(), launched.end());
+  std::sort(started.begin(), started.end());
+  std::printf("after an outside end: launched median %.3f s, max %.3f s; started median %.3f s, max %.3f s\n",
+              launched[launched.size() / 2], launched.back(), started[started.size() / 2], started.back());
 }
 
 }  // namespace

@@ -15,22 +15,29 @@
 # Run by hand after the Windows build:
 #   bash scripts/bench_tick.sh [seconds per round] [rounds] [exe ...]
 # An extra exe runs beside the others; a second copy of the watchdog would end at
-# its start (one copy per session), so compare builds of it one at a time.
+# its start (one copy per session), so compare builds of it one at a time. The
+# end stops the project's Wine prefix (wineserver -k): run it while no test runs.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+# Figures with a decimal point whatever the user's locale: awk and printf read
+# and write them.
+export LC_ALL=C
 cd "$ROOT" || exit 1
 seconds=${1:-30}
 rounds=${2:-8}
 shift 2 || shift $#
+for count in "$seconds" "$rounds"; do
+  [[ $count =~ ^[1-9][0-9]*$ ]] || { echo "usage: $0 [seconds per round] [rounds] [exe ...]" >&2; exit 2; }
+done
 bin="$ROOT/build/windows/bin"
 programs=("$bin/tick_floor.exe" "$bin/tick_floor_styled.exe" "$bin/RestartOrvanth.exe" "$@")
 for exe in "${programs[@]}" "$bin/OrvanthStudio.exe"; do
   [[ -f $exe ]] || { echo "missing $exe: build the Windows preset first" >&2; exit 1; }
 done
 
-scratch=$(mktemp -d)
+scratch=$(mktemp -d) || exit 1
 cleanup() {
-  pkill -f "$scratch/" 2>/dev/null
+  [[ -n $scratch ]] && pkill -f "$scratch/" 2>/dev/null
   stop_wine_and_display
   rm -rf "$scratch"
 }
@@ -42,13 +49,15 @@ wine "$scratch/OrvanthStudio.exe" >/dev/null 2>&1 &
 sleep 3
 
 # Each program in a folder of its own, so that its Linux process is found by
-# that folder's path; the watchdog's settings point at the stand-in, which runs.
+# that folder's path; the watchdog's settings point at the stand-in, which runs,
+# and put its daily restart twelve hours away, out of any run.
+restart_at=$(date -d '+12 hours' +%-H:%M:%S)
 pids=()
 for i in "${!programs[@]}"; do
   folder="$scratch/run$i"
   mkdir -p "$folder"
   cp "${programs[$i]}" "$folder/"
-  printf '[Setting]\r\nStudio=Z:%s\r\nTime=0:00:00\r\n' "${scratch//\//\\}\\OrvanthStudio.exe" >"$folder/RestartOrvanth.ini"
+  printf '[Setting]\r\nStudio=Z:%s\r\nTime=%s\r\n' "${scratch//\//\\}\\OrvanthStudio.exe" "$restart_at" >"$folder/RestartOrvanth.ini"
   wine "$folder/$(basename "${programs[$i]}")" >/dev/null 2>&1 &
 done
 for i in "${!programs[@]}"; do
@@ -63,18 +72,24 @@ for i in "${!programs[@]}"; do
 done
 sleep 5  # past the start: the window made, the studio found
 
-on_cpu_ns() { awk '{print $1}' "/proc/$1/schedstat" 2>/dev/null || echo 0; }
+# A program that ended mid-round would give no figure: the run stops there.
+on_cpu_ns() {
+  awk '{print $1}' "/proc/$1/schedstat" 2>/dev/null && return
+  echo "process $1 ended during the run" >&2
+  exit 1
+}
 declare -A per_tick
 header="round"
 for exe in "${programs[@]}"; do header+=$(printf ' %22s' "$(basename "$exe")"); done
 echo "$header   (us per tick)"
 for round in $(seq "$rounds"); do
   before=()
-  for pid in "${pids[@]}"; do before+=("$(on_cpu_ns "$pid")"); done
+  for pid in "${pids[@]}"; do before+=("$(on_cpu_ns "$pid")") || exit 1; done
   sleep "$seconds"
   line=$(printf '%5d' "$round")
   for i in "${!pids[@]}"; do
-    us=$((($(on_cpu_ns "${pids[$i]}") - before[i]) / seconds / 1000))
+    after=$(on_cpu_ns "${pids[$i]}") || exit 1
+    us=$(((after - before[i]) / seconds / 1000))
     per_tick[$round,$i]=$us
     line+=$(printf ' %22d' "$us")
   done

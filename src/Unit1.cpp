@@ -236,8 +236,9 @@ void TForm1::EndOrvanthIfHung() {
       if (const unsigned long refused =
               AskWindow(seen, [this](StudioWindow window) { hung_.Answered(window, SteadyMilliseconds()); })) {
         hung_.NotAsked();
-        // A studio running with higher rights takes no message from this program,
-        // so it can never be found hung: said once for each such process.
+        // A window that cannot be asked (a studio running with higher rights may
+        // refuse this program's messages) can never be found hung: said once for
+        // each such process.
         if (unaskable_pid_ != seen.pid) {
           unaskable_pid_ = seen.pid;
           log_.Write("Cannot ask the studio's window (process " + std::to_string(seen.pid) +

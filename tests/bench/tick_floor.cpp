@@ -2,9 +2,20 @@
 // window and four controls whose one-second timer reads the clock and looks for
 // the studio's window, and does nothing else. scripts/bench_tick.sh compares the
 // CPU time that it and RestartOrvanth.exe spend per tick.
+//
+// Built a second time as tick_floor_styled.exe with TICK_FLOOR_STYLED: the same
+// program with what the watchdog sets up beside its tick, its manifest (visual
+// styles, DPI awareness, from tick_floor_styled.rc), COM on the window's thread
+// and the common controls it registers.
 #include <windows.h>
+#ifdef TICK_FLOOR_STYLED
+#include <commctrl.h>
+#include <objbase.h>
+#endif
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
+namespace {
+
+int RunFloor(HINSTANCE instance, int show) {
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = [](HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
@@ -43,4 +54,20 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     ::DispatchMessageW(&msg);
   }
   return 0;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
+#ifdef TICK_FLOOR_STYLED
+  const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  if (FAILED(com)) return 1;
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_UPDOWN_CLASS};
+  ::InitCommonControlsEx(&controls);
+  const int code = RunFloor(instance, show);
+  ::CoUninitialize();
+  return code;
+#else
+  return RunFloor(instance, show);
+#endif
 }

@@ -409,6 +409,11 @@ double SecondsNow() {
   return EncodeTimeOfDay(now.wHour, now.wMinute, now.wSecond, 0);
 }
 
+// A time of day in whole seconds since midnight: a sum such as "now plus 8 s" is
+// a fraction of a day that may differ from the same second read off the clock in
+// its last bit, so times are compared as counts of seconds.
+long long WholeSeconds(double time_of_day) { return std::llround(time_of_day * 86400); }
+
 TEST_F(Program, EditingTheRestartTimeInTheWindowReschedules) {
   const double now = SecondsNow();
   if (now < EncodeTimeOfDay(0, 16, 0, 0) || now > EncodeTimeOfDay(23, 58, 0, 0))
@@ -421,7 +426,7 @@ TEST_F(Program, EditingTheRestartTimeInTheWindowReschedules) {
   const double typed = SecondsNow() + 8.0 / 86400;
   TypeOver(time_field, FormatTimeText(typed, vtHourMinSec, 0.0, 1.0));
   ASSERT_TRUE(WaitUntil([&] { return !testing::ProcessAlive(first); }, 20s)) << "no restart";
-  EXPECT_GE(SecondsNow(), typed) << "restarted before the time typed";
+  EXPECT_GE(WholeSeconds(SecondsNow()), WholeSeconds(typed)) << "restarted before the time typed";
   const auto second = TargetPid(12s);
   ASSERT_TRUE(second);
   // Stepped: a quarter of an hour short of a time ahead, then one step up.
@@ -431,7 +436,7 @@ TEST_F(Program, EditingTheRestartTimeInTheWindowReschedules) {
   ::PostMessageW(time_field, WM_KEYUP, VK_UP, 0xC0000001);
   ASSERT_TRUE(WaitUntil([&] { return TextOf(time_field) == FormatTimeText(stepped, vtHourMinSec, 0.0, 1.0); }, 3s));
   ASSERT_TRUE(WaitUntil([&] { return !testing::ProcessAlive(*second); }, 20s)) << "no restart";
-  EXPECT_GE(SecondsNow(), stepped) << "restarted before the time stepped to";
+  EXPECT_GE(WholeSeconds(SecondsNow()), WholeSeconds(stepped)) << "restarted before the time stepped to";
   const auto third = TargetPid(12s);
   ASSERT_TRUE(third);
   testing::Pump(3s);
@@ -455,7 +460,7 @@ TEST_F(Program, ARestartNowReplacedByAnEditOfTheTimeIsLoggedAsDaily) {
   ClickRestartNow(window);
   TypeOver(time_field, FormatTimeText(typed, vtHourMinSec, 0.0, 1.0));
   ASSERT_TRUE(WaitUntil([&] { return !testing::ProcessAlive(first); }, 20s)) << "no restart";
-  if (SecondsNow() < typed) GTEST_SKIP() << "a tick came between the click and the typing";
+  if (WholeSeconds(SecondsNow()) < WholeSeconds(typed)) GTEST_SKIP() << "a tick came between the click and the typing";
   const std::string daily = "Daily restart: ended the studio's process " + std::to_string(first) + "\r\n";
   EXPECT_TRUE(WaitUntil([&] { return LogOf(scratch_.path()).find(daily) != std::string::npos; }, 5s))
       << LogOf(scratch_.path());

@@ -414,23 +414,31 @@ double SecondsNow() {
 // its last bit, so times are compared as counts of seconds.
 long long WholeSeconds(double time_of_day) { return std::llround(time_of_day * 86400); }
 
-TEST_F(Program, EditingTheRestartTimeInTheWindowReschedules) {
+// The time of day `seconds` from now, in whole seconds: a restart time to type.
+double SecondsAhead(int seconds) { return SecondsNow() + seconds / 86400.0; }
+
+// The tests that type a restart time a few seconds ahead keep away from midnight,
+// where that time would fall on the next day.
+bool TooCloseToMidnight() {
   const double now = SecondsNow();
-  if (now < EncodeTimeOfDay(0, 16, 0, 0) || now > EncodeTimeOfDay(23, 58, 0, 0))
-    GTEST_SKIP() << "too close to midnight";
+  return now < EncodeTimeOfDay(0, 16, 0, 0) || now > EncodeTimeOfDay(23, 58, 0, 0);
+}
+
+TEST_F(Program, EditingTheRestartTimeInTheWindowReschedules) {
+  if (TooCloseToMidnight()) GTEST_SKIP() << "too close to midnight";
   DWORD first = 0;
   const HWND window = StartWatching(0.0, &first);
   ASSERT_TRUE(first);
   const HWND time_field = TimeField(window);
   // Typed: a time a few seconds ahead.
-  const double typed = SecondsNow() + 8.0 / 86400;
+  const double typed = SecondsAhead(8);
   TypeOver(time_field, FormatTimeText(typed, vtHourMinSec, 0.0, 1.0));
   ASSERT_TRUE(WaitUntil([&] { return !testing::ProcessAlive(first); }, 20s)) << "no restart";
   EXPECT_GE(WholeSeconds(SecondsNow()), WholeSeconds(typed)) << "restarted before the time typed";
   const auto second = TargetPid(12s);
   ASSERT_TRUE(second);
   // Stepped: a quarter of an hour short of a time ahead, then one step up.
-  const double stepped = SecondsNow() + 8.0 / 86400;
+  const double stepped = SecondsAhead(8);
   SetText(time_field, FormatTimeText(stepped - 900.0 / 86400, vtHourMinSec, 0.0, 1.0));
   ::PostMessageW(time_field, WM_KEYDOWN, VK_UP, 1);
   ::PostMessageW(time_field, WM_KEYUP, VK_UP, 0xC0000001);
@@ -445,9 +453,7 @@ TEST_F(Program, EditingTheRestartTimeInTheWindowReschedules) {
 }
 
 TEST_F(Program, ARestartNowReplacedByAnEditOfTheTimeIsLoggedAsDaily) {
-  const double now = SecondsNow();
-  if (now < EncodeTimeOfDay(0, 16, 0, 0) || now > EncodeTimeOfDay(23, 58, 0, 0))
-    GTEST_SKIP() << "too close to midnight";
+  if (TooCloseToMidnight()) GTEST_SKIP() << "too close to midnight";
   DWORD first = 0;
   const HWND window = StartWatching(0.0, &first);
   ASSERT_TRUE(first);
@@ -456,7 +462,7 @@ TEST_F(Program, ARestartNowReplacedByAnEditOfTheTimeIsLoggedAsDaily) {
   // The click and the typing are posted together, so that the program handles
   // them one after the other before its next tick: the time typed replaces the
   // click's moment before that moment is acted on.
-  const double typed = SecondsNow() + 8.0 / 86400;
+  const double typed = SecondsAhead(8);
   ClickRestartNow(window);
   TypeOver(time_field, FormatTimeText(typed, vtHourMinSec, 0.0, 1.0));
   ASSERT_TRUE(WaitUntil([&] { return !testing::ProcessAlive(first); }, 20s)) << "no restart";

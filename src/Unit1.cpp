@@ -211,9 +211,13 @@ void TForm1::DoSessionEnd() {
 
 double TForm1::RestartTime() { return RS_Time->Value(); }
 
+StudioWindow TForm1::FindStudio() { return known_studio_ = FindStudioWindow(known_studio_); }
+
 bool TForm1::TargetWindowExists() {
-  const StudioWindow seen = FindStudioWindow(known_studio_);
-  known_studio_ = seen;
+  // The hung check's search, when this tick made one and ended nothing: the
+  // window is not looked for twice in one tick.
+  const StudioWindow seen = found_this_tick_ ? *found_this_tick_ : FindStudio();
+  found_this_tick_.reset();
   // The journal tells the window after a launch (which process, how soon), and
   // a window whose process it has not seen before (a studio running at the start,
   // or started by other means).
@@ -224,12 +228,12 @@ bool TForm1::TargetWindowExists() {
 }
 
 void TForm1::EndOrvanthIfHung() {
+  found_this_tick_.reset();
   if (!restart_hung_) {
     hung_.Forget();
     return;  // not asked for: the studio is not even asked
   }
-  const StudioWindow seen = FindStudioWindow(known_studio_);
-  known_studio_ = seen;
+  const StudioWindow seen = FindStudio();
   const std::uint64_t now_ms = SteadyMilliseconds();
   switch (hung_.Check(seen, now_ms, seen.pid != 0)) {
     case HungVerdict::kAsk:
@@ -252,12 +256,13 @@ void TForm1::EndOrvanthIfHung() {
       hung_.Forget();
       const std::string failure = EndProcess(seen.pid);
       journal_.EndedHung(seen.pid, silent, failure);
-      break;
+      return;  // the window test looks again: the window may linger a moment
     }
     case HungVerdict::kOff:
     case HungVerdict::kWaiting:
       break;
   }
+  found_this_tick_ = seen;
 }
 
 void TForm1::StudioEnded(unsigned long pid) {
@@ -330,7 +335,7 @@ void TForm1::ShowState() {
     }
     return content;
   };
-  const FileContent older = read(state.log_path + ".1");
+  const FileContent older = read(state.log_path + kOlderLogSuffix);
   const FileContent current = read(state.log_path);
   state.history = ReadStudioHistory(older.bytes, current.bytes, state.now);
   Application().ShowMessageBox(StateText(state), MB_ICONINFORMATION);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "RXSpin/win32/RXSpin.h"
@@ -67,6 +68,8 @@ class TForm1 : public win32::TForm, private WatchdogHost {
   bool TargetWindowExists() override;
   void SetTimerInterval(unsigned milliseconds) override;
   void EndOrvanthIfHung() override;
+  // FindStudioWindow, kept as the window last found.
+  StudioWindow FindStudio();
 
   // Logs a restart time or a path that changed since it was last logged.
   void LogFieldChanges();
@@ -95,6 +98,8 @@ class TForm1 : public win32::TForm, private WatchdogHost {
   bool restart_hung_ = false;
   HungWatch hung_;
   StudioWindow known_studio_;  // the window last found, with its process
+  // What the hung check found in this tick, for the window test that follows it.
+  std::optional<StudioWindow> found_this_tick_;
   unsigned long unaskable_pid_ = 0;  // the studio's process told as one that cannot be asked
   ProcessEndWatch studio_end_;
 };

@@ -117,8 +117,11 @@ ProcessEndWatch::ProcessEndWatch(HWND window, UINT message) : window_(window), m
 ProcessEndWatch::~ProcessEndWatch() { Stop(); }
 
 void ProcessEndWatch::Watch(unsigned long pid) {
-  if (pid == pid_ && wait_) return;
+  // Watched already, or refused already: a process that cannot be opened (another
+  // user's, say) is not asked again at every tick.
+  if (pid == pid_) return;
   Stop();
+  pid_ = pid;
   if (pid == 0) return;
   auto wait = std::make_unique<Wait>();
   wait->window = window_;
@@ -131,7 +134,6 @@ void ProcessEndWatch::Watch(unsigned long pid) {
                                      WT_EXECUTEONLYONCE)) {
     return;  // not watched: the next tick notices the end
   }
-  pid_ = pid;
   wait_ = std::move(wait);
 }
 

@@ -58,11 +58,13 @@ class ProcessEndWatch {
   ProcessEndWatch& operator=(const ProcessEndWatch&) = delete;
 
   // Watches `pid`, dropping any process watched before; nothing when it is the
-  // one watched already. A process that cannot be opened is not watched: its end
-  // is then noticed by the next tick, as it would be without this.
+  // one given last. A process that cannot be opened is not watched (nor tried
+  // again until another takes its place): its end is then noticed by the next
+  // tick, as it would be without this.
   void Watch(unsigned long pid);
   void Stop();
-  unsigned long Watched() const { return pid_; }
+  // The process whose end is waited for; 0 when none is.
+  unsigned long Watched() const { return wait_ ? pid_ : 0; }
 
  private:
   struct Wait;

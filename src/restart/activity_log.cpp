@@ -21,8 +21,6 @@ constexpr long long kHourMs = 3600 * 1000;
 // Launches without a window become an error when they have gone on this long.
 constexpr long long kNoWindowErrorMs = 10 * 60 * 1000;
 
-long long MillisecondsBetween(Moment from, Moment to) { return std::llround((to - from) * 86400000.0); }
-
 std::string Times(long long count) { return count == 1 ? "once" : std::to_string(count) + " times"; }
 
 // The span a summary covers: an hour, give or take the 10 seconds between two

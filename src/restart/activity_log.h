@@ -49,6 +49,8 @@ std::string LogLine(Moment now, std::string_view event);
 
 // The log is renamed to <name>.log.1 once a line would take it past this size.
 inline constexpr std::uint64_t kLogSizeCap = 1024 * 1024;
+// What the older file's name adds to the log's.
+inline constexpr char kOlderLogSuffix[] = ".1";
 bool LogNeedsRotation(std::uint64_t size, std::uint64_t line_size);
 
 enum class RestartCause { kDaily, kButton };

@@ -1,6 +1,5 @@
 #include "restart/log_writer.h"
 
-#include <cmath>
 
 namespace orvanth {
 namespace {
@@ -30,7 +29,7 @@ std::string DroppedText(long long count, Moment first, Moment last) {
 
 bool LogWriter::MayRotate(Moment now) const {
   if (!rotation_failed_at_) return true;
-  const long long ms = std::llround((now - *rotation_failed_at_) * 86400000.0);
+  const long long ms = MillisecondsBetween(*rotation_failed_at_, now);
   // A clock set back says nothing of the time gone by: try.
   return ms >= kRotationRetrySeconds * 1000LL || ms < 0;
 }

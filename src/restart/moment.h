@@ -2,6 +2,7 @@
 // Automation date). The whole part is the date, the fraction the time of day.
 #pragma once
 
+#include <cmath>
 #include <string>
 
 #include "platform/time_of_day.h"
@@ -17,6 +18,11 @@ Moment EncodeDate(int year, int month, int day);
 // The fraction of a day for a time of day: (h*3600000 + m*60000 + s*1000 + ms) / 86400000.
 inline Moment EncodeTimeOfDay(int hours, int minutes, int seconds, int milliseconds) {
   return TimeOfDay{hours, minutes, seconds, milliseconds}.DayFraction();
+}
+
+// Whole milliseconds from `from` to `to`, negative when `to` comes first.
+inline long long MillisecondsBetween(Moment from, Moment to) {
+  return std::llround((to - from) * static_cast<double>(kMillisecondsPerDay));
 }
 
 // "YYYY-MM-DD HH:MM:SS": the moment taken to the nearest millisecond, shown to

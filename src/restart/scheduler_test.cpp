@@ -481,12 +481,6 @@ TEST(WatchdogTicker, ATickEndedByAnExceptionLetsTheNextOneRun) {
   EXPECT_EQ(host.interval, kLaunchIntervalMs);
 }
 
-}  // namespace
-}  // namespace orvanth
-
-namespace orvanth {
-namespace {
-
 TEST(Watchdog, HungTargetIsEndedAndLaunchedInTheSameTick) {
   const struct {
     const char* name;

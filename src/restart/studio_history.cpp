@@ -84,7 +84,7 @@ class StampReader {
     }
     const int hours = Digits(line, 11, 2), minutes = Digits(line, 14, 2), seconds = Digits(line, 17, 2);
     if (hours < 0 || hours > 23 || minutes < 0 || minutes > 59 || seconds < 0 || seconds > 59) return false;
-    moment = date_ + (hours * 3600 + minutes * 60 + seconds) / kSecondsPerDay;
+    moment = date_ + EncodeTimeOfDay(hours, minutes, seconds, 0);
     return true;
   }
 

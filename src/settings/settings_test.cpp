@@ -138,12 +138,6 @@ TEST(WriteSettings, StopsAtTheFirstRefusedWrite) {
   }
 }
 
-}  // namespace
-}  // namespace orvanth
-
-namespace orvanth {
-namespace {
-
 TEST(WatchdogOptions, ReadFromTheWatchdogSection) {
   const struct {
     const char* name;

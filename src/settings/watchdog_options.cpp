@@ -32,7 +32,6 @@ bool ReadRestartHung(TCustomIniFile& ini) {
 WatchdogOptions ReadWatchdogOptions(TCustomIniFile& ini) {
   WatchdogOptions options;
   options.restart_hung = ReadRestartHung(ini);
-  options.hung_seconds = kDefaultHungSeconds;
   const std::string stored = ini.ReadString(kWatchdogSection, kHungSecondsKey, "");
   if (Trimmed(stored).empty()) return options;
   const std::optional<long long> seconds = WholeNumber(stored);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/ini_file.h"
+#include "restart/hung_watch.h"
 
 namespace orvanth {
 
@@ -17,7 +18,7 @@ inline constexpr char kHungSecondsKey[] = "HungSeconds";
 
 struct WatchdogOptions {
   bool restart_hung = false;
-  unsigned hung_seconds = 60;
+  unsigned hung_seconds = kDefaultHungSeconds;
   // The stored HungSeconds text when it was refused (not a whole number of
   // seconds from 10 to 3600) and the default taken instead; for the log.
   std::optional<std::string> refused_hung_seconds;

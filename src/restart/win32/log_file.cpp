@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/win32/text.h"
+
 namespace orvanth {
 namespace {
 
@@ -42,7 +44,7 @@ std::uint32_t LogFileCalls::RenameToOld() {
   // program renamed it meanwhile and a new log already has the name (MoveFileEx
   // would then rename the new log over the old one). The full path, since a
   // bare name is taken relative to the current folder.
-  const std::wstring target = path_ + L".1";
+  const std::wstring target = path_ + win32::Widen(kOlderLogSuffix);
   const DWORD name_bytes = static_cast<DWORD>(target.size() * sizeof(wchar_t));
   std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + name_bytes);
   auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());

@@ -28,8 +28,11 @@ struct LaunchOutcome {
 // normal window owned by `owner`, when it names an existing file; a missing file
 // is no failure, just nothing to launch. The shell shows nothing of its own: no
 // error box and no security prompt for a downloaded file, since the launch runs
-// unattended inside the watchdog's tick. Waits neither for the studio's window
-// nor for its start-up, and examines nothing afterwards.
+// unattended inside the watchdog's tick. A studio that asks for administrator
+// rights still brings Windows' consent prompt (no flag turns it off), and the
+// call returns when it is answered; a "No" is a refusal like any other. Waits
+// neither for the studio's window nor for its start-up, and examines nothing
+// afterwards.
 LaunchOutcome LaunchOrvanth(HWND owner, const std::string& path_utf8);
 
 // Why the shell refused to open a file: the system's text for `last_error`, the

@@ -106,21 +106,22 @@ void WatchdogJournal::Finish() {
     if (t.error) untold_end_ = t;
     return;
   }
-  const LogEvent kind = t.error ? LogEvent::kTroubleEnded : LogEvent::kNote;
+  Tell(t.error ? LogEvent::kTroubleEnded : LogEvent::kNote, EndLine(t));
+}
+
+std::string WatchdogJournal::EndLine(const Trouble& t) {
   const std::string in_all = InAll(t.times, t.began, t.last_seen);
   switch (t.kind) {
     case TroubleKind::kRefused:
-      Tell(kind, "The shell refused to launch " + t.path + " " + in_all + ": " + t.reason);
-      break;
+      return "The shell refused to launch " + t.path + " " + in_all + ": " + t.reason;
     case TroubleKind::kNoWindow:
-      Tell(kind, "Launched " + t.path + " " + Times(t.times) + " in all without a window, from " +
-                     FormatMoment(t.began) + " to " + FormatMoment(t.last_seen));
-      break;
+      return "Launched " + t.path + " " + Times(t.times) + " in all without a window, from " + FormatMoment(t.began) +
+             " to " + FormatMoment(t.last_seen);
     case TroubleKind::kMissing:
-      Tell(kind, t.path.empty() ? "No studio path was set: looked " + in_all
-                                : "The studio file was missing: " + t.path + "; looked " + in_all);
       break;
   }
+  return t.path.empty() ? "No studio path was set: looked " + in_all
+                        : "The studio file was missing: " + t.path + "; looked " + in_all;
 }
 
 void WatchdogJournal::Tell(LogEvent kind, const std::string& line) {
@@ -131,11 +132,7 @@ void WatchdogJournal::Tell(LogEvent kind, const std::string& line) {
     } else {
       // Another trouble, or another kind of news, follows at once: the error that
       // came once gets its end line, so that it is seen ending.
-      const std::string once = InAll(1, t.began, t.last_seen);
-      log_.Tell(LogEvent::kTroubleEnded,
-                t.kind == TroubleKind::kRefused ? "The shell refused to launch " + t.path + " " + once + ": " + t.reason
-                : t.path.empty()                ? "No studio path was set: looked " + once
-                                                : "The studio file was missing: " + t.path + "; looked " + once);
+      log_.Tell(LogEvent::kTroubleEnded, EndLine(t));
     }
   }
   log_.Tell(kind, line);

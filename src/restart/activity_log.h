@@ -129,6 +129,8 @@ class WatchdogJournal {
   void Begin(TroubleKind kind, const std::string& path, const std::string& reason, std::string line);
   // Ends the open trouble: told with its count in all when it came more than once.
   void Finish();
+  // The line that tells trouble `t` ended: what it was, how often, from when to when.
+  static std::string EndLine(const Trouble& t);
   // Ends the open trouble, and tells the studio file's return when the trouble
   // was `path` missing: the shell was just asked to launch it.
   void FinishBeforeLaunching(const std::string& path);

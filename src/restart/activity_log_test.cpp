@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "restart/clock_fake.h"
+
 namespace orvanth {
 namespace {
 
@@ -16,15 +18,6 @@ struct FakeLog : ActivityLog {
     events.push_back(event);
     kinds.push_back(kind);
   }
-};
-
-// 2026-12-15 06:00:00 and the seconds since, counted apart so that a day of
-// 10-second steps adds up exactly.
-struct FakeClock : Clock {
-  double seconds = 0;
-  Moment Now() override { return 46371.25 + seconds / 86400.0; }
-  Moment Today() override { return 46371.0; }
-  void Advance(double by) { seconds += by; }
 };
 
 TEST(LogLine, DateTimeThenTheEventOnOneLine) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "restart/clock_fake.h"
+
 namespace orvanth {
 namespace {
 
@@ -20,13 +22,6 @@ constexpr std::uint32_t kErrorLockViolation = 33;
 constexpr std::uint32_t kErrorDiskFull = 112;
 constexpr std::uint32_t kErrors[] = {kErrorFileNotFound, kErrorAccessDenied, kErrorSharingViolation,
                                      kErrorLockViolation, kErrorDiskFull};
-
-// 2026-12-15 06:00:00 and the seconds since.
-struct FakeClock : Clock {
-  double seconds = 0;
-  Moment Now() override { return 46371.25 + seconds / 86400.0; }
-  Moment Today() override { return 46371.0; }
-};
 
 // The folder of the log: files by name; a file keeps its identity when renamed,
 // so that a handle opened before a rename still reaches it.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "restart/clock_fake.h"
 #include "test_support.h"
 
 namespace orvanth {
@@ -9,18 +10,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// 2026-12-15 06:00:00 and the seconds since.
-struct SettableClock : Clock {
-  double seconds = 0;
-  Moment Now() override { return 46371.25 + seconds / 86400.0; }
-  Moment Today() override { return 46371.0; }
-};
-
 class LogFileTest : public ::testing::Test {
  protected:
   testing::ScratchDir scratch_{L"orvanth log"};
   fs::path path_ = scratch_.path() / L"RestartOrvanth.log";
-  SettableClock clock_;
+  FakeClock clock_;
   LogFile log_{path_.wstring(), clock_};
 };
 

@@ -22,18 +22,6 @@ bool FitsAnsiCodePage(std::wstring_view text) {
   return n > 0 && !replaced;
 }
 
-// `bytes` in `code_page`; nullopt when the system cannot decode them. Invalid
-// sequences become U+FFFD: a file that holds them has lost those characters
-// already, and refusing would keep every later save from it.
-std::optional<std::wstring> Decode(UINT code_page, std::string_view bytes) {
-  if (bytes.empty()) return std::wstring();
-  const int n = ::MultiByteToWideChar(code_page, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-  if (n <= 0) return std::nullopt;
-  std::wstring text(static_cast<size_t>(n), L'\0');
-  ::MultiByteToWideChar(code_page, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), n);
-  return text;
-}
-
 // The bytes of a UTF-16LE file with its mark holding `text`, which is the rest
 // of a file after its mark, in `encoding`. Only the characters' encoding
 // changes: line ends, comments and every other character stay as they were.
@@ -42,6 +30,8 @@ std::optional<std::string> Utf16FileBytes(TextEncoding encoding, std::string_vie
   switch (encoding) {
     case TextEncoding::kAnsi:
     case TextEncoding::kUtf8: {
+      // Invalid sequences become U+FFFD: a file that holds them has lost those
+      // characters already, and refusing would keep every later save from it.
       auto decoded = Decode(encoding == TextEncoding::kUtf8 ? CP_UTF8 : CP_ACP, text);
       if (!decoded) return std::nullopt;
       wide = std::move(*decoded);

@@ -4,15 +4,18 @@
 
 namespace orvanth::win32 {
 
+std::optional<std::wstring> Decode(UINT code_page, std::string_view bytes) {
+  if (bytes.empty()) return std::wstring();
+  const int n = ::MultiByteToWideChar(code_page, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+  if (n <= 0) return std::nullopt;
+  std::wstring text(static_cast<size_t>(n), L'\0');
+  ::MultiByteToWideChar(code_page, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), n);
+  return text;
+}
+
 // The conversions fail only for lengths beyond int, which no text of the
 // program reaches; invalid sequences become U+FFFD rather than failing.
-std::wstring Widen(std::string_view utf8) {
-  if (utf8.empty()) return {};
-  const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(n), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
-  return wide;
-}
+std::wstring Widen(std::string_view utf8) { return Decode(CP_UTF8, utf8).value_or(std::wstring()); }
 
 std::string Narrow(std::wstring_view wide) {
   if (wide.empty()) return {};

@@ -3,11 +3,15 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace orvanth::win32 {
 
+// `bytes` in `code_page`; nullopt when the system cannot decode them. Invalid
+// sequences become U+FFFD.
+std::optional<std::wstring> Decode(UINT code_page, std::string_view bytes);
 std::wstring Widen(std::string_view utf8);
 std::string Narrow(std::wstring_view wide);
 // The system's text for an error code, e.g. "Access is denied." for 5.

@@ -63,7 +63,8 @@ TForm1::TForm1(win32::TApplication& application, ActivityLog& log, std::wstring 
       log_(log),
       log_path_(std::move(log_path)),
       journal_(log, clock_),
-      studio_end_(Handle(), kStudioEndedMessage) {
+      studio_end_(Handle(), kStudioEndedMessage),
+      session_(log, [] { return ::GetSystemMetrics(SM_SHUTTINGDOWN) != 0; }) {
   // The controls in the order of the layout, which is also the tab order of
   // those that take the focus: Button1, FE, RS_Time.
   Label1 = std::make_unique<win32::TLabel>(*this, 4, 8, 16, 13, L"File");
@@ -120,12 +121,16 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::CloseOrvanth() {
+  // Windows is ending the studio itself; should the end be cancelled, the
+  // restart waits for tomorrow's time (or the button).
+  if (!session_.MayAct()) return;
   const TargetEnd end = CloseOrvanthProcess();
   journal_.Ended(next_cause_, end.pid, end.failure);
   next_cause_ = RestartCause::kDaily;
 }
 
 void TForm1::StartOrvanth() {
+  if (!session_.MayAct()) return;
   const std::string path = FE->FileName();
   const LaunchOutcome outcome = LaunchOrvanth(Application().Handle(), path);
   switch (outcome.result) {
@@ -141,7 +146,10 @@ void TForm1::StartOrvanth() {
   }
 }
 
-void TForm1::Timer1Timer() { ticker_.Run(NextRestart, *this, clock_); }
+void TForm1::Timer1Timer() {
+  if (session_.HoldsBack()) return;
+  ticker_.Run(NextRestart, *this, clock_);
+}
 
 void TForm1::Button1Click() {
   next_cause_ = RestartCause::kButton;
@@ -196,9 +204,18 @@ void TForm1::SaveSettingsAndLog() {
   log_.Write("Settings saved: studio " + FE->FileName() + "; restart time " + RS_Time->Text());
 }
 
+void TForm1::DoSessionEndAllowed() { session_.EndAllowed(); }
+
+void TForm1::DoSessionEndCancelled() {
+  // The watchdog goes on at once: a studio that Windows ended meanwhile is
+  // launched within this tick, not the next one.
+  if (session_.EndCancelled()) Timer1Timer();
+}
+
 void TForm1::DoSessionEnd() {
   // Log-off or shut-down: keep the day's changes, but show nothing that would
-  // hold the session up.
+  // hold the session up, and launch nothing into a session that is going.
+  session_.Ended();
   log_.Write("The Windows session ends");
   try {
     LogFieldChanges();
@@ -252,6 +269,7 @@ void TForm1::EndOrvanthIfHung() {
       }
       break;
     case HungVerdict::kHung: {
+      if (!session_.MayAct()) break;
       const unsigned silent = hung_.SilentSeconds(now_ms);
       hung_.Forget();
       const std::string failure = EndProcess(seen.pid);
@@ -268,6 +286,8 @@ void TForm1::EndOrvanthIfHung() {
 void TForm1::StudioEnded(unsigned long pid) {
   if (pid != studio_end_.Watched()) return;  // a process no longer watched
   studio_end_.Stop();
+  // Windows ending the session ends the studio too: that is no crash to mend.
+  if (session_.HoldsBack()) return;
   ticker_.RunOnTargetEnd(NextRestart, *this, clock_, Timer1->Interval());
 }
 

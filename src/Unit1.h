@@ -15,6 +15,7 @@
 #include "restart/hung_watch.h"
 #include "restart/moment.h"
 #include "restart/scheduler.h"
+#include "restart/session_end.h"
 #include "restart/win32/clock.h"
 #include "restart/win32/studio_watch.h"
 
@@ -60,6 +61,8 @@ class TForm1 : public win32::TForm, private WatchdogHost {
  protected:
   void DoCreate() override { FormCreate(); }
   void DoClose() override { FormClose(); }
+  void DoSessionEndAllowed() override;
+  void DoSessionEndCancelled() override;
   void DoSessionEnd() override;
   bool FormMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
@@ -102,6 +105,8 @@ class TForm1 : public win32::TForm, private WatchdogHost {
   std::optional<StudioWindow> found_this_tick_;
   unsigned long unaskable_pid_ = 0;  // the studio's process told as one that cannot be asked
   ProcessEndWatch studio_end_;
+  // From the moment Windows may end the session, nothing is launched or ended.
+  SessionEndGate session_;
 };
 
 // The one window, and the moment after which the next tick restarts the target.

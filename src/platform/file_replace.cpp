@@ -7,11 +7,10 @@ namespace {
 // refused write or flush is no copy of anything, so it goes; should the system
 // keep it, it stays a leftover beside the whole file, which the next rewrite
 // empties.
-bool WriteNewFile(FileSteps& steps, const std::string& file, std::string_view bytes) {
-  FileError error = 0;
+bool WriteNewFile(FileSteps& steps, const std::string& file, std::string_view bytes, FileError& error) {
   std::unique_ptr<FileSteps::NewFile> out = steps.Create(file, error);
   if (!out) return false;
-  if (out->Write(bytes) == 0 && out->Flush() == 0) return true;
+  if ((error = out->Write(bytes)) == 0 && (error = out->Flush()) == 0) return true;
   out.reset();
   steps.Delete(file);
   return false;
@@ -58,9 +57,13 @@ bool RestoreOldFile(FileSteps& steps, const std::string& path) {
   return steps.Move(OldFileName(path), path) == 0;
 }
 
-bool ReplaceWholeFile(FileSteps& steps, const std::string& path, bool existed, std::string_view bytes) {
+bool ReplaceWholeFile(FileSteps& steps, const std::string& path, bool existed, std::string_view bytes,
+                      FileError* refusal) {
   const std::string fresh = NewTextName(path), old = OldFileName(path);
-  if (!WriteNewFile(steps, fresh, bytes)) return false;
+  FileError ignored = 0;
+  FileError& error = refusal ? *refusal : ignored;
+  error = 0;
+  if (!WriteNewFile(steps, fresh, bytes, error)) return false;
   if (existed) {
     // A backup left by an earlier rewrite would stand in the way of this one's;
     // the whole file at the path is newer.
@@ -68,13 +71,13 @@ bool ReplaceWholeFile(FileSteps& steps, const std::string& path, bool existed, s
     // ReplaceFile keeps the old file's attributes and security. With a backup
     // name, the old file is never deleted by it, only renamed, so that a replace
     // that stops halfway leaves it there to be moved back.
-    if (steps.Replace(path, fresh, old) == 0) {
+    if ((error = steps.Replace(path, fresh, old)) == 0) {
       // Ignored on purpose: the backup is a copy of what was replaced, and the
       // next rewrite deletes it.
       steps.Delete(old);
       return true;
     }
-  } else if (steps.Move(fresh, path) == 0) {
+  } else if ((error = steps.Move(fresh, path)) == 0) {
     return true;
   }
   return RecoverAfterRefusedReplace(steps, path);

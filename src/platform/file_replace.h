@@ -23,7 +23,10 @@ std::string OldFileName(const std::string& path);
 // mend: the replace stopped halfway, with the old file already moved to
 // OldFileName(path), and the system then refuses to move either file to
 // `path`. Both stay on the disk under their names, whole, and the result is false.
-bool ReplaceWholeFile(FileSteps& steps, const std::string& path, bool existed, std::string_view bytes);
+// `refusal`, when given, takes the system's reason for the first step it refused
+// (0 when none was).
+bool ReplaceWholeFile(FileSteps& steps, const std::string& path, bool existed, std::string_view bytes,
+                      FileError* refusal = nullptr);
 
 // Where nothing stands at `path` but the old file that such a rewrite left
 // under OldFileName(path), moves it back; true when it did. A new text left

@@ -27,4 +27,23 @@ bool PrepareProfileWrite(FileSteps& steps, const std::string& path, bool fits_an
   return ReplaceWholeFile(steps, path, file.state == FileContent::State::kRead, *utf16);
 }
 
+ProfileReadPrep PrepareProfileRead(FileSteps& steps, const std::string& path, const Utf16Encoder& encode) {
+  ProfileReadPrep prep;
+  const FileContent file = steps.Read(path);
+  // A file that cannot be read whole goes to the profile functions as it is:
+  // they may still read it, and nothing here writes to it.
+  if (file.state != FileContent::State::kRead) return prep;
+  const TextMark mark = DetectTextMark(file.bytes);
+  if (mark.encoding != TextEncoding::kUtf8 && mark.encoding != TextEncoding::kUtf16Be) return prep;
+  std::optional<std::string> utf16 = encode(mark.encoding, std::string_view(file.bytes).substr(mark.size));
+  if (!utf16) return prep;
+  // Each refusal comes with the system's reason for its step.
+  if (!ReplaceWholeFile(steps, path, true, *utf16, &prep.refusal)) {
+    prep.unswitched = std::move(utf16);
+  } else {
+    prep.refusal = 0;  // the new text took the place after all
+  }
+  return prep;
+}
+
 }  // namespace orvanth

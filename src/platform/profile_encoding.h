@@ -4,9 +4,11 @@
 // The profile functions read and write a file in UTF-16LE when it begins with
 // that byte-order mark, and otherwise byte by byte in the ANSI code page: they
 // know no other mark. A file that Notepad saved in UTF-8 with a mark, or in
-// UTF-16 big-endian, is therefore switched to UTF-16LE before anything is
-// written into it, as is an ANSI file before a value that the code page cannot
-// hold. Every other file is written as it is.
+// UTF-16 big-endian, is therefore switched to UTF-16LE before anything is read
+// from it or written into it (read as it is, the UTF-8 mark hides the section on
+// the first line, and a big-endian file gives nothing at all), as is an ANSI
+// file before a value that the code page cannot hold. Every other file is read
+// and written as it is.
 #pragma once
 
 #include <cstddef>
@@ -40,5 +42,20 @@ using Utf16Encoder = std::function<std::optional<std::string>(TextEncoding encod
 // file could not be read, or the switch was refused; the file then stands as
 // it was.
 bool PrepareProfileWrite(FileSteps& steps, const std::string& path, bool fits_ansi, const Utf16Encoder& encode);
+
+// What the preparation of a file for reading found.
+struct ProfileReadPrep {
+  // The file's whole text as UTF-16LE with its mark, when the file is in an
+  // encoding that the profile functions misread and the switch was refused: the
+  // values are then read from a copy of it, and the file stays as it is.
+  std::optional<std::string> unswitched;
+  // The system's reason for the refused switch (0 with a switched or readable file).
+  FileError refusal = 0;
+};
+
+// Reads the file at `path` once and, when it is in UTF-8 with a mark or in
+// UTF-16BE, switches it to UTF-16LE (ReplaceWholeFile), every line kept. A file
+// that is missing, cannot be read, or is ANSI or UTF-16LE already is left alone.
+ProfileReadPrep PrepareProfileRead(FileSteps& steps, const std::string& path, const Utf16Encoder& encode);
 
 }  // namespace orvanth

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "platform/exceptions.h"
+#include "platform/file_replace.h"
+#include "platform/profile_ini_file.h"
+#include "platform/profile_system_fake.h"
 #include "restart/moment.h"
 #include "restart/target.h"
 #include "settings/settings_fakes.h"
@@ -185,6 +188,45 @@ TEST(WatchdogOptions, TheItemWritesItsOwnKeyOnly) {
   EXPECT_EQ(ini.values.size(), 2u);
   ini.refuse_key = "RestartHung";
   EXPECT_THROW(WriteRestartHung(ini, true), EIniFileException);
+}
+
+// Settings files as Notepad or PowerShell leave them, loaded on the profile
+// functions as Windows reads them: the stored values come into the fields, and
+// the save writes them back, never the defaults over them; also when the file
+// cannot be switched to the form Windows reads, which then stays byte for byte.
+TEST(SettingsOnWindows, AFileInUtf8WithAMarkOrUtf16BeLoadsItsValuesAndTheSaveKeepsThem) {
+  const std::string text = "[Setting]\r\nStudio=D:\\Студия\\s.exe\r\nTime=6:30:00\r\n";
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool refuse_switch;
+  } cases[] = {
+      {"UTF-8 with a mark", "\xEF\xBB\xBF" + text, false},
+      {"UTF-16BE", testing::Utf16BeFile(text), false},
+      {"UTF-8 with a mark, read-only", "\xEF\xBB\xBF" + text, true},
+      {"UTF-16BE, read-only", testing::Utf16BeFile(text), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::FakeFileSteps disk;
+    testing::FakeProfileSystem system(disk);
+    const std::string path = "C:\\Tools\\RestartOrvanth.ini";
+    disk.files[path] = c.bytes;
+    if (c.refuse_switch) disk.refuse["create " + NewTextName(path)] = testing::kErrorAccessDenied;
+    FakeFileField file;
+    FakeTimeField time;
+    ProfileIniFile ini(path, system, disk);
+    ReadSettings(ini, file, time, TimeFormat{});
+    EXPECT_EQ(file.text, "D:\\Студия\\s.exe");
+    EXPECT_EQ(time.value, EncodeTimeOfDay(6, 30, 0, 0));
+    if (c.refuse_switch) {
+      EXPECT_THROW(WriteSettings(ini, file, time, TimeFormat{}), EIniFileException);
+      EXPECT_EQ(disk.files[path], c.bytes);
+    } else {
+      WriteSettings(ini, file, time, TimeFormat{});
+      EXPECT_EQ(disk.files[path], testing::Utf16LeFile(text));
+    }
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "RXSpin/spin_time.h"
 #include "Unit1.h"
+#include "platform/filename_rules.h"
 #include "platform/time_text.h"
 #include "platform/win32/locale.h"
 #include "platform/win32/text.h"
@@ -381,6 +382,77 @@ TEST_F(Program, SessionEndSavesWithoutAnErrorBox) {
   immutable_ = false;
   end_session();
   EXPECT_NE(Settings().find("Time=" + TimeText(0.0) + "\r\n"), std::string::npos) << Settings();
+}
+
+// Windows ends the other programs, the studio among them, once this one has
+// let the session end: from then until the end is cancelled the watchdog
+// launches nothing, and when it is cancelled it goes on at once.
+TEST_F(Program, NothingIsLaunchedWhileTheSessionEndsAndTheWatchdogGoesOnWhenItIsCancelled) {
+  const HWND window = StartWatching(EncodeTimeOfDay(6, 30, 0, 0));
+  ASSERT_TRUE(WaitUntil([&] { return LogOf(scratch_.path()).find("Studio window found") != std::string::npos; }, 5s));
+  testing::Pump(1500ms);
+  EXPECT_EQ(::SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP), TRUE);
+  testing::KillAllTargets();
+  EXPECT_FALSE(TargetPid(5s)) << "launched while the session ends";
+  EXPECT_EQ(testing::ReadStandInLog(studio_.parent_path()).size(), 1u);
+  ::SendMessageW(window, WM_ENDSESSION, FALSE, ENDSESSION_CLOSEAPP);
+  // The tick ran inside the message: the launch is asked for before it returns.
+  const std::string log = LogOf(scratch_.path());
+  const auto ending = log.find("  The Windows session is ending: the studio is not launched again\r\n");
+  const auto goes_on = log.find("  The Windows session goes on\r\n");
+  const auto launch = log.find("  Launching ");
+  ASSERT_NE(ending, std::string::npos) << log;
+  ASSERT_NE(goes_on, std::string::npos) << log;
+  EXPECT_LT(ending, goes_on) << log;
+  EXPECT_LT(goes_on, launch) << "nothing launched before the end was cancelled\n" << log;
+  EXPECT_NE(launch, std::string::npos) << log;
+  EXPECT_EQ(log.find("  The Windows session is ending", ending + 1), std::string::npos) << "told once\n" << log;
+  EXPECT_TRUE(TargetPid(10s)) << "the studio is back";
+}
+
+// Files as Notepad's "UTF-8 with BOM" and PowerShell leave them are read whole,
+// as Windows' profile functions read them only in UTF-16LE: the start switches
+// the file before its first read, every line kept, and the window shows the
+// stored values before any save. A file that cannot be switched is read all the
+// same and left byte for byte, and the log says why.
+TEST_F(Program, ASettingsFileInUtf8WithAMarkIsSwitchedAtTheStartAndItsValuesShown) {
+  const std::string text = "; kept\r\n[Setting]\r\nStudio=" + studio_path_ + "\r\nTime=" +
+                           TimeText(EncodeTimeOfDay(6, 30, 0, 0)) + "\r\n[Other]\r\nKey=ελληνικά\r\n";
+  for (const bool read_only : {false, true}) {
+    SCOPED_TRACE(read_only ? "read-only" : "writable");
+    const std::string before = "\xEF\xBB\xBF" + text;
+    testing::WriteFileUtf8(ini_, before);
+    fs::remove(scratch_.path() / L"RestartOrvanth.log");
+    if (read_only) {
+      ASSERT_TRUE(SetImmutable(ini_, true));
+      immutable_ = true;
+    }
+    Start();
+    const HWND window = Window();
+    const auto edits = Edits(window);
+    ASSERT_EQ(edits.size(), 2u);
+    EXPECT_EQ(edits[0].text, QuotedIfSpaced(studio_path_));
+    EXPECT_EQ(edits[1].text, "06:30:00");
+    ASSERT_TRUE(TargetPid(5s));
+    if (read_only) {
+      EXPECT_EQ(Settings(), before) << "left byte for byte";
+      const std::string log = LogOf(scratch_.path());
+      const std::string why = "Unable to switch the settings file " + Narrow(ini_.wstring()) + " to UTF-16";
+      const auto told = log.find(why);
+      EXPECT_NE(told, std::string::npos) << log;
+      EXPECT_EQ(log.find(why, told + 1), std::string::npos) << "told once\n" << log;
+      ASSERT_TRUE(SetImmutable(ini_, false));
+      immutable_ = false;
+    } else {
+      const std::string bytes = Settings();
+      ASSERT_TRUE(bytes.starts_with("\xFF\xFE")) << "not UTF-16LE before any save";
+      const std::wstring wide(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
+      EXPECT_EQ(Narrow(wide), text) << "every line kept";
+    }
+    program_->Kill();
+    program_.reset();
+    testing::KillAllTargets();
+  }
 }
 
 TEST_F(Program, RefusedStoredPathShowsAnErrorAndLosesNothing) {

@@ -150,9 +150,14 @@ LRESULT TForm::HandleMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (LOWORD(wp) != WA_INACTIVE && application_.ErrorBox()) application_.BringErrorBoxForward();
       break;
     case WM_QUERYENDSESSION:
+      DoSessionEndAllowed();
       return TRUE;
     case WM_ENDSESSION:
-      if (wp) DoSessionEnd();
+      if (wp) {
+        DoSessionEnd();
+      } else {
+        DoSessionEndCancelled();
+      }
       return 0;
     case WM_DPICHANGED: {
       ApplyDpi(HIWORD(wp));

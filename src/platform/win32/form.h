@@ -50,6 +50,11 @@ class TForm {
  protected:
   virtual void DoCreate() {}
   virtual void DoClose() {}
+  // Windows asks whether the session may end; the form always lets it, and from
+  // then on Windows may end the other programs while this one still runs.
+  virtual void DoSessionEndAllowed() {}
+  // The end that was allowed has been cancelled: the session goes on.
+  virtual void DoSessionEndCancelled() {}
   // The Windows session ends: no box may hold it up.
   virtual void DoSessionEnd() {}
   // Enter or Escape from a field: the form's default and cancel buttons; this

@@ -3,24 +3,15 @@
 #include <windows.h>
 
 #include <cstring>
+#include <set>
+#include <utility>
 
-#include "platform/file_replace.h"
-#include "platform/profile_encoding.h"
+#include "platform/failure.h"
 #include "platform/win32/file_system.h"
 #include "platform/win32/text.h"
 
 namespace orvanth::win32 {
 namespace {
-
-// True when the ANSI code page holds `text` exactly, with no character replaced
-// or brought to a look-alike.
-bool FitsAnsiCodePage(std::wstring_view text) {
-  if (text.empty() || ::GetACP() == CP_UTF8) return true;
-  BOOL replaced = FALSE;
-  const int n = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()),
-                                      nullptr, 0, nullptr, &replaced);
-  return n > 0 && !replaced;
-}
 
 // The bytes of a UTF-16LE file with its mark holding `text`, which is the rest
 // of a file after its mark, in `encoding`. Only the characters' encoding
@@ -55,47 +46,68 @@ std::optional<std::string> Utf16FileBytes(TextEncoding encoding, std::string_vie
   return bytes;
 }
 
+class SystemProfileCalls : public ProfileSystem {
+ public:
+  std::string Read(const std::string& file, const std::string& section, const std::string& key,
+                   const std::string& default_value) override {
+    wchar_t buffer[2048];
+    const DWORD n = ::GetPrivateProfileStringW(Widen(section).c_str(), Widen(key).c_str(),
+                                               Widen(default_value).c_str(), buffer, 2048, Widen(file).c_str());
+    return Narrow(std::wstring_view(buffer, n));
+  }
+  bool Write(const std::string& file, const std::string& section, const std::string& key,
+             const std::string& value) override {
+    return ::WritePrivateProfileStringW(Widen(section).c_str(), Widen(key).c_str(), Widen(value).c_str(),
+                                        Widen(file).c_str());
+  }
+  void Flush(const std::string& file) override {
+    ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, Widen(file).c_str());
+  }
+  bool FitsAnsi(std::string_view utf8) override {
+    const std::wstring text = Widen(utf8);
+    if (text.empty() || ::GetACP() == CP_UTF8) return true;
+    BOOL replaced = FALSE;
+    const int n = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()),
+                                        nullptr, 0, nullptr, &replaced);
+    return n > 0 && !replaced;
+  }
+  std::optional<std::string> Utf16File(TextEncoding encoding, std::string_view text) override {
+    return Utf16FileBytes(encoding, text);
+  }
+  std::string TemporaryFile(FileError& error) override {
+    wchar_t folder[MAX_PATH + 1];
+    const DWORD n = ::GetTempPathW(MAX_PATH + 1, folder);
+    if (n == 0 || n > MAX_PATH) {
+      error = n ? ERROR_BUFFER_OVERFLOW : ::GetLastError();
+      return {};
+    }
+    // Makes the file, with a name no other file has, so that nothing else is
+    // overwritten by the copy.
+    wchar_t name[MAX_PATH];
+    if (!::GetTempFileNameW(folder, L"ROS", 0, name)) {
+      error = ::GetLastError();
+      return {};
+    }
+    return Narrow(name);
+  }
+  void SwitchRefused(const std::string& path, FileError error) override {
+    static std::set<std::pair<std::string, FileError>> told;
+    if (!told.emplace(path, error).second) return;
+    ReportFailure("Unable to switch the settings file " + path + " to UTF-16, the form Windows reads: " +
+                  ErrorText(error) + " Its values are read from a copy, and the file stays as it is.");
+  }
+};
+
 }  // namespace
+
+ProfileSystem& SystemProfile() {
+  static SystemProfileCalls system;
+  return system;
+}
 
 TIniFile::TIniFile(std::string file_name) : TIniFile(std::move(file_name), SystemFiles()) {}
 
 TIniFile::TIniFile(std::string file_name, FileSteps& steps)
-    : TCustomIniFile(std::move(file_name)), path_(Widen(FileName())), steps_(steps) {}
-
-// A flush that fails leaves the system's cached copy to be written later; there is
-// no caller left to tell.
-TIniFile::~TIniFile() { ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, path_.c_str()); }
-
-void TIniFile::RestoreOnce() {
-  if (restored_) return;
-  restored_ = true;
-  // Refused, the restore leaves the files as they are; the read then gives the
-  // defaults, and the write goes on as it would.
-  RestoreOldFile(steps_, FileName());
-}
-
-std::string TIniFile::ReadString(const std::string& section, const std::string& key,
-                                 const std::string& default_value) {
-  RestoreOnce();
-  // The call cannot fail: a missing file, section or key gives the default.
-  wchar_t buffer[2048];
-  const DWORD n = ::GetPrivateProfileStringW(Widen(section).c_str(), Widen(key).c_str(),
-                                             Widen(default_value).c_str(), buffer, 2048, path_.c_str());
-  return Narrow(std::wstring_view(buffer, n));
-}
-
-void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
-  RestoreOnce();
-  const std::wstring wide_section = Widen(section), wide_key = Widen(key), wide_value = Widen(value);
-  const bool fits =
-      FitsAnsiCodePage(wide_section) && FitsAnsiCodePage(wide_key) && FitsAnsiCodePage(wide_value);
-  // The system's cached copy goes to disk first, so that the read that decides
-  // on the encoding sees every earlier write.
-  ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, path_.c_str());
-  if (!PrepareProfileWrite(steps_, FileName(), fits, Utf16FileBytes)) throw WriteRefused();
-  if (!::WritePrivateProfileStringW(wide_section.c_str(), wide_key.c_str(), wide_value.c_str(), path_.c_str())) {
-    throw WriteRefused();
-  }
-}
+    : ProfileIniFile(std::move(file_name), SystemProfile(), steps) {}
 
 }  // namespace orvanth::win32

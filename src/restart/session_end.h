@@ -1,0 +1,51 @@
+// The end of the Windows session, as the watchdog must know it: once Windows has
+// been told that this program lets the session end, it ends the other programs
+// (the studio among them) while this one still runs. A studio launched again
+// then would start in a dying session, or be refused, and a reboot that was
+// planned would read in the log as an outage. So from that moment until the end
+// is cancelled, the watchdog launches nothing and ends nothing.
+#pragma once
+
+#include <functional>
+
+#include "restart/activity_log.h"
+
+namespace orvanth {
+
+inline constexpr char kSessionEndingLine[] = "The Windows session is ending: the studio is not launched again";
+inline constexpr char kSessionGoesOnLine[] = "The Windows session goes on";
+
+class SessionEndGate {
+ public:
+  // `shutting_down` asks the system whether the session is ending
+  // (SM_SHUTTINGDOWN); it is asked only before the watchdog acts on the studio,
+  // and each tick while that answer alone holds the watchdog back.
+  SessionEndGate(ActivityLog& log, std::function<bool()> shutting_down);
+
+  // The program has answered that the session may end (WM_QUERYENDSESSION).
+  void EndAllowed();
+  // The end was cancelled (WM_ENDSESSION with FALSE). True when the watchdog had
+  // held back and goes on now: the caller runs a tick at once.
+  bool EndCancelled();
+  // The session has ended for good (WM_ENDSESSION with TRUE): the watchdog holds
+  // back until the program is gone.
+  void Ended();
+
+  // Whether the watchdog holds back now: true while the session ends. Costs no
+  // system call while nothing has said that it ends.
+  bool HoldsBack();
+  // Asked right before the watchdog launches or ends the studio: false while the
+  // session ends, including when only the system says so.
+  bool MayAct();
+
+ private:
+  enum class State { kRunning, kAllowed, kSeenShuttingDown, kEnded };
+  void Enter(State state);
+  void Leave();
+
+  ActivityLog& log_;
+  std::function<bool()> shutting_down_;
+  State state_ = State::kRunning;
+};
+
+}  // namespace orvanth

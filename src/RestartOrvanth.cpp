@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <objbase.h>
 
+#include <cstdint>
+
 #include "Unit1.h"
 #include "platform/failure.h"
 #include "platform/win32/application.h"
@@ -67,8 +69,13 @@ int RunWatchdog(const orvanth::win32::SessionLock& lock) {
 
     // The window's events go to the log file and, those that someone watching
     // many studio PCs acts on, to the Windows event log as well. The source is
-    // registered once here and deregistered when the window is gone.
-    win32::EventLog events(win32::SystemEventLogCalls());
+    // registered here, again after the Event Log service restarts, and
+    // deregistered when the window is gone; when the event log stops or resumes
+    // taking events, the log file says so (through `log` itself, not the
+    // reporting log, whose events come here). A refused registration is asked
+    // again a minute later, on a count that goes on while the PC sleeps.
+    win32::EventLog events(win32::SystemEventLogCalls(), log,
+                           [] { return static_cast<std::uint64_t>(::GetTickCount64()); });
     ReportingLog reporting(log, events);
     TForm1 form(application, reporting, log_path);
     Form1 = &form;

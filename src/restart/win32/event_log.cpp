@@ -1,5 +1,7 @@
 #include "restart/win32/event_log.h"
 
+#include <utility>
+
 #include "platform/win32/text.h"
 
 namespace orvanth::win32 {
@@ -19,8 +21,8 @@ class SystemCalls : public EventLogCalls {
     return ::ReportEventW(source, type, 0, id, nullptr, 1, 0, strings, nullptr) ? ERROR_SUCCESS : ::GetLastError();
   }
   void DeregisterSource(HANDLE source) override {
-    // Fails only for a handle that is not a registered source, which the
-    // caller never passes; the program is ending anyway.
+    // Refused for the handle of a service that has restarted since; the handle
+    // is not used again either way, and there is nothing else to do with it.
     ::DeregisterEventSource(source);
   }
 };
@@ -44,25 +46,60 @@ WORD EventLogType(EventType type) {
   return EVENTLOG_INFORMATION_TYPE;
 }
 
-EventLog::EventLog(EventLogCalls& calls) : calls_(calls) {
+bool IsSourceLost(DWORD error) {
+  switch (error) {
+    // The service no longer knows the context handle: it restarted since.
+    // (RPC_X_SS_CONTEXT_MISMATCH is this code.)
+    case ERROR_INVALID_HANDLE:
+    case RPC_X_SS_IN_NULL_CONTEXT:
+    case RPC_X_SS_CONTEXT_DAMAGED:
+    case RPC_S_INVALID_BINDING:
+    // No service behind the binding: stopped, or not listening yet again.
+    case RPC_S_SERVER_UNAVAILABLE:
+    case RPC_S_NOT_LISTENING:
+    case RPC_S_UNKNOWN_IF:
+    case EPT_S_NOT_REGISTERED:
+    // The call broke off with the service going.
+    case RPC_S_CALL_FAILED:
+    case RPC_S_CALL_FAILED_DNE:
+    case RPC_S_COMM_FAILURE:
+      return true;
+    default:
+      // The service there and refusing this event: the log full, a text or
+      // data too large (ERROR_INVALID_PARAMETER, RPC_S_INVALID_BOUND,
+      // RPC_X_BAD_STUB_DATA), too busy, out of memory. A new handle would be
+      // refused the same.
+      return false;
+  }
+}
+
+EventSourceSteps::Answer EventLog::SourceSteps::Register() {
   DWORD error = ERROR_SUCCESS;
   source_ = calls_.RegisterSource(kEventSource, error);
-  // Refused (the event log service not running, a policy): the program runs
-  // without the event log, and the activity log has every line all the same.
-  static_cast<void>(error);
+  // Refused (the event log service not running, a policy): asked again later.
+  if (!source_) return {Outcome::kRefused, ErrorText(error)};
+  return {};
 }
 
-EventLog::~EventLog() {
-  if (source_) calls_.DeregisterSource(source_);
-}
-
-bool EventLog::Report(const EventReport& report, const std::string& text) {
-  if (!source_) return false;
+EventSourceSteps::Answer EventLog::SourceSteps::Report(const EventReport& report, const std::string& text) {
   const std::wstring wide = Widen(text);
-  // A refused report (the log full and not to be overwritten, the service
-  // stopped since, a text too long for an insertion string) is skipped: the
-  // activity log has the line, and the next event is tried again.
-  return calls_.Report(source_, EventLogType(report.type), report.id, wide.c_str()) == ERROR_SUCCESS;
+  const DWORD error = calls_.Report(source_, EventLogType(report.type), report.id, wide.c_str());
+  if (error == ERROR_SUCCESS) return {};
+  return {IsSourceLost(error) ? Outcome::kSourceLost : Outcome::kRefused, ErrorText(error)};
 }
+
+void EventLog::SourceSteps::Deregister() {
+  calls_.DeregisterSource(source_);
+  source_ = nullptr;
+}
+
+EventLog::EventLog(EventLogCalls& calls, ActivityLog& file, MillisecondClock now_ms)
+    : steps_(calls), delivery_(steps_, file, std::move(now_ms)) {
+  delivery_.Open();
+}
+
+EventLog::~EventLog() { delivery_.Close(); }
+
+bool EventLog::Report(const EventReport& report, const std::string& text) { return delivery_.Report(report, text); }
 
 }  // namespace orvanth::win32

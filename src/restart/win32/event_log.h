@@ -36,14 +36,22 @@ EventLogCalls& SystemEventLogCalls();
 // EVENTLOG_INFORMATION_TYPE, EVENTLOG_WARNING_TYPE or EVENTLOG_ERROR_TYPE.
 WORD EventLogType(EventType type);
 
-// The program's event source, registered once when made and deregistered when
-// it goes. It never asks for elevation and never stops the program: reporting
-// needs no registration in the registry (without it Windows shows the text
-// after its own "description cannot be found" preamble), and a registration or
-// report the system refuses is skipped, the activity log keeping the line.
+// True for an error of ReportEventW that says the source's handle is no good
+// any more (the Event Log service restarted or stopped since the handle was
+// given), so that a new registration may take the event.
+bool IsSourceLost(DWORD error);
+
+// The program's event source, registered when made and deregistered when it
+// goes; the rules of EventDelivery over the system's calls. It never asks for
+// elevation and never stops the program: reporting needs no registration in the
+// registry (without it Windows shows the text after its own "description cannot
+// be found" preamble), and a registration or report the system refuses is
+// skipped, the activity log (`file`) keeping the line and saying when the event
+// log stopped and resumed taking events. `now_ms` is a steady count of
+// milliseconds: the program's GetTickCount64.
 class EventLog : public EventSink {
  public:
-  explicit EventLog(EventLogCalls& calls);
+  EventLog(EventLogCalls& calls, ActivityLog& file, MillisecondClock now_ms);
   ~EventLog() override;
   EventLog(const EventLog&) = delete;
   EventLog& operator=(const EventLog&) = delete;
@@ -51,8 +59,21 @@ class EventLog : public EventSink {
   bool Report(const EventReport& report, const std::string& text) override;
 
  private:
-  EventLogCalls& calls_;
-  HANDLE source_ = nullptr;
+  // The steps on one source handle at a time.
+  class SourceSteps : public EventSourceSteps {
+   public:
+    explicit SourceSteps(EventLogCalls& calls) : calls_(calls) {}
+    Answer Register() override;
+    Answer Report(const EventReport& report, const std::string& text) override;
+    void Deregister() override;
+
+   private:
+    EventLogCalls& calls_;
+    HANDLE source_ = nullptr;
+  };
+
+  SourceSteps steps_;
+  EventDelivery delivery_;
 };
 
 }  // namespace orvanth::win32

@@ -70,6 +70,9 @@ class TForm1 : public win32::TForm, private WatchdogHost {
   void EndOrvanthIfHung() override;
   // FindStudioWindow, kept as the window last found.
   StudioWindow FindStudio();
+  // Follows the process of the window found (StudioProcess::Follow), and logs
+  // once for each process that cannot be opened.
+  void FollowStudio(StudioWindow seen);
 
   // Logs a restart time or a path that changed since it was last logged.
   void LogFieldChanges();
@@ -101,7 +104,9 @@ class TForm1 : public win32::TForm, private WatchdogHost {
   // What the hung check found in this tick, for the window test that follows it.
   std::optional<StudioWindow> found_this_tick_;
   unsigned long unaskable_pid_ = 0;  // the studio's process told as one that cannot be asked
-  ProcessEndWatch studio_end_;
+  // The process of the studio's window, held by one handle; let go with the form,
+  // its wait stopped before the window it posts to is destroyed.
+  StudioProcess studio_;
 };
 
 // The one window, and the moment after which the next tick restarts the target.

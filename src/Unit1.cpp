@@ -63,7 +63,7 @@ TForm1::TForm1(win32::TApplication& application, ActivityLog& log, std::wstring 
       log_(log),
       log_path_(std::move(log_path)),
       journal_(log, clock_),
-      studio_end_(Handle(), kStudioEndedMessage),
+      studio_(SystemProcessCalls(), Handle(), kStudioEndedMessage),
       session_(log, [] { return ::GetSystemMetrics(SM_SHUTTINGDOWN) != 0; }) {
   // The controls in the order of the layout, which is also the tab order of
   // those that take the focus: Button1, FE, RS_Time.
@@ -124,7 +124,8 @@ void TForm1::CloseOrvanth() {
   // Windows is ending the studio itself; should the end be cancelled, the
   // restart waits for tomorrow's time (or the button).
   if (!session_.MayAct()) return;
-  const TargetEnd end = CloseOrvanthProcess();
+  FollowStudio(FindStudio());
+  const TargetEnd end = CloseOrvanthProcess(studio_);
   journal_.Ended(next_cause_, end.pid, end.failure);
   next_cause_ = RestartCause::kDaily;
 }
@@ -230,6 +231,13 @@ double TForm1::RestartTime() { return RS_Time->Value(); }
 
 StudioWindow TForm1::FindStudio() { return known_studio_ = FindStudioWindow(known_studio_); }
 
+void TForm1::FollowStudio(StudioWindow seen) {
+  if (studio_.Follow(seen) != FollowResult::kRefused) return;
+  // Not asked again while this process shows the window: said once.
+  log_.Write("Cannot open the studio's process " + std::to_string(seen.pid) + ": " + studio_.Failure() +
+             " Its end is noticed at the next check, and the watchdog cannot end it.");
+}
+
 bool TForm1::TargetWindowExists() {
   // The hung check's search, when this tick made one and ended nothing: the
   // window is not looked for twice in one tick.
@@ -239,8 +247,8 @@ bool TForm1::TargetWindowExists() {
   // a window whose process it has not seen before (a studio running at the start,
   // or started by other means).
   if (seen.pid) journal_.WindowSeen(seen.pid);
-  // Its process's end runs the next tick at once.
-  studio_end_.Watch(seen.pid);
+  // Its process is held from now on; its end runs the next tick at once.
+  FollowStudio(seen);
   return seen.window != 0;
 }
 
@@ -272,7 +280,8 @@ void TForm1::EndOrvanthIfHung() {
       if (!session_.MayAct()) break;
       const unsigned silent = hung_.SilentSeconds(now_ms);
       hung_.Forget();
-      const std::string failure = EndProcess(seen.pid);
+      FollowStudio(seen);
+      const std::string failure = studio_.End();
       journal_.EndedHung(seen.pid, silent, failure);
       return;  // the window test looks again: the window may linger a moment
     }
@@ -284,8 +293,9 @@ void TForm1::EndOrvanthIfHung() {
 }
 
 void TForm1::StudioEnded(unsigned long pid) {
-  if (pid != studio_end_.Watched()) return;  // a process no longer watched
-  studio_end_.Stop();
+  if (pid != studio_.Watched()) return;  // a process no longer watched
+  // Its end is handled: its handle goes, and the next window found is followed afresh.
+  studio_.Close();
   // Windows ending the session ends the studio too: that is no crash to mend.
   if (session_.HoldsBack()) return;
   ticker_.RunOnTargetEnd(NextRestart, *this, clock_, Timer1->Interval());
@@ -337,10 +347,11 @@ void TForm1::ShowState() {
   state.now = clock_.Now();
   state.studio_path = FE->FileName();
   state.next_restart = NextRestart;
-  const StudioWindow seen = FindStudioWindow(known_studio_);
-  if (seen.window && seen.pid) {
-    state.pid = seen.pid;
-    const ProcessStart start = ProcessStartTime(seen.pid);
+  const StudioWindow seen = FindStudio();
+  FollowStudio(seen);
+  if (seen.window && studio_.Pid()) {
+    state.pid = studio_.Pid();
+    const ProcessStart start = studio_.StartTime();
     state.started = start.at;
     state.start_unknown = start.failure;
   }

@@ -73,6 +73,9 @@ class TForm1 : public win32::TForm, private WatchdogHost {
   void EndOrvanthIfHung() override;
   // FindStudioWindow, kept as the window last found.
   StudioWindow FindStudio();
+  // Follows the process of the window found (StudioProcess::Follow), and logs
+  // once for each process that cannot be opened.
+  void FollowStudio(StudioWindow seen);
 
   // Logs a restart time or a path that changed since it was last logged.
   void LogFieldChanges();
@@ -104,7 +107,9 @@ class TForm1 : public win32::TForm, private WatchdogHost {
   // What the hung check found in this tick, for the window test that follows it.
   std::optional<StudioWindow> found_this_tick_;
   unsigned long unaskable_pid_ = 0;  // the studio's process told as one that cannot be asked
-  ProcessEndWatch studio_end_;
+  // The process of the studio's window, held by one handle; let go with the form,
+  // its wait stopped before the window it posts to is destroyed.
+  StudioProcess studio_;
   // From the moment Windows may end the session, nothing is launched or ended.
   SessionEndGate session_;
 };

@@ -983,7 +983,10 @@ TEST_F(Program, TheStateBoxTellsTheWeekFromTheLogWhileTheWatchdogGoesOn) {
   DWORD studio = 0;
   const HWND window = StartWatching(restart_time, &studio);
   ASSERT_TRUE(studio);
-  const ProcessStart started = ProcessStartTime(studio);
+  StudioProcess process(SystemProcessCalls(), nullptr, 0);
+  process.Follow(FindStudioWindow());
+  ASSERT_EQ(process.Pid(), studio);
+  const ProcessStart started = process.StartTime();
   ASSERT_TRUE(started.at) << started.failure;
 
   // Posted: the box's own loop runs inside the command.

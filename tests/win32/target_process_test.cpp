@@ -9,7 +9,6 @@
 #include <thread>
 
 #include "platform/win32/text.h"
-#include "restart/win32/clock.h"
 #include "restart/win32/studio_watch.h"
 #include "test_support.h"
 
@@ -119,8 +118,15 @@ class TargetControl : public ::testing::Test {
     return p;
   }
 
+  // The end of a tick's restart: the window found, its process followed, ended.
+  TargetEnd CloseFound() {
+    studio_.Follow(FindStudioWindow());
+    return CloseOrvanthProcess(studio_);
+  }
+
   ScratchDir scratch_;
   fs::path stand_in_ = scratch_.path() / L"OrvanthStudio.exe";
+  StudioProcess studio_{SystemProcessCalls(), nullptr, 0};
 };
 
 TEST_F(TargetControl, CloseEndsTheOwnerWithExitCodeZeroWhateverTheTitle) {
@@ -129,7 +135,7 @@ TEST_F(TargetControl, CloseEndsTheOwnerWithExitCodeZeroWhateverTheTitle) {
     Process target = StartStandIn(std::wstring(L"--title ") + title);
     EXPECT_TRUE((FindStudioWindow().window != 0));
     EXPECT_EQ(FindStudioWindow().pid, target.pid());
-    const TargetEnd end = CloseOrvanthProcess();
+    const TargetEnd end = CloseFound();
     EXPECT_EQ(end.pid, target.pid());
     EXPECT_EQ(end.failure, "");
     ASSERT_EQ(::WaitForSingleObject(target.handle(), 10000), WAIT_OBJECT_0);
@@ -140,11 +146,11 @@ TEST_F(TargetControl, CloseEndsTheOwnerWithExitCodeZeroWhateverTheTitle) {
 }
 
 TEST_F(TargetControl, CloseIgnoresOtherClassesAndAbsentTargets) {
-  EXPECT_EQ(CloseOrvanthProcess().pid, 0u);  // nothing there: nothing happens
+  EXPECT_EQ(CloseFound().pid, 0u);  // nothing there: nothing happens
   Process other(stand_in_, L"--class TOrvanthStudio_Other --title TOrvanthStudio_Main", scratch_.path());
   ASSERT_TRUE(WaitUntil([] { return ::FindWindowW(L"TOrvanthStudio_Other", nullptr) != nullptr; }));
   EXPECT_FALSE((FindStudioWindow().window != 0));
-  CloseOrvanthProcess();
+  CloseFound();
   testing::Pump(300ms);
   EXPECT_TRUE(other.Running());
 }
@@ -152,7 +158,7 @@ TEST_F(TargetControl, CloseIgnoresOtherClassesAndAbsentTargets) {
 TEST_F(TargetControl, CloseEndsOnlyOneOfTwoInstances) {
   Process first = StartStandIn();
   Process second = StartStandIn();
-  CloseOrvanthProcess();
+  CloseFound();
   ASSERT_TRUE(WaitUntil([&] { return !first.Running() || !second.Running(); }, 10s));
   testing::Pump(300ms);
   EXPECT_NE(first.Running(), second.Running());
@@ -244,29 +250,6 @@ TEST(ShellRefusalReason, TheLastErrorFirstThenTheShellsAnswer) {
     SCOPED_TRACE(std::to_string(c.last_error) + ", " + std::to_string(c.shell_answer));
     EXPECT_EQ(ShellRefusalReason(c.last_error, c.shell_answer), c.expected);
   }
-}
-
-// The state box shows when the studio's process started, by the local clock.
-TEST(ProcessStartTime, IsTheProcesssStartOnTheLocalClock) {
-  LocalClock clock;
-  constexpr double kSecond = 1.0 / 86400;
-  const Moment before = clock.Now();
-  Process studio(StandInExe(), L"", StandInExe().parent_path());
-  const Moment after = clock.Now();
-  const ProcessStart start = ProcessStartTime(studio.pid());
-  studio.Kill();
-  ASSERT_TRUE(start.at) << start.failure;
-  EXPECT_TRUE(start.failure.empty());
-  // The system's clock ticks coarser than a millisecond: a second either side.
-  EXPECT_GE(*start.at, before - kSecond) << FormatMoment(*start.at) << " " << FormatMoment(before);
-  EXPECT_LE(*start.at, after + kSecond) << FormatMoment(*start.at) << " " << FormatMoment(after);
-}
-
-TEST(ProcessStartTime, AProcessThatCannotBeOpenedGivesTheSystemsReason) {
-  // Process 0, the system's idle process, is refused to everyone.
-  const ProcessStart start = ProcessStartTime(0);
-  EXPECT_FALSE(start.at);
-  EXPECT_FALSE(start.failure.empty());
 }
 
 }  // namespace

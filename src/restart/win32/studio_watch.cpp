@@ -2,7 +2,6 @@
 
 #include <map>
 
-#include "platform/win32/handles.h"
 #include "platform/win32/text.h"
 #include "restart/target.h"
 
@@ -67,24 +66,170 @@ unsigned long AskWindow(StudioWindow window, std::function<void(StudioWindow)> o
 
 void ForgetQuestions() { PendingAnswers().clear(); }
 
-std::string EndProcess(unsigned long pid) {
-  // Terminate-only and not inheritable: nothing the program starts may get this handle.
-  const win32::UniqueHandle process(::OpenProcess(PROCESS_TERMINATE, FALSE, pid));
-  if (!process) return win32::ErrorText(::GetLastError());
-  if (!::TerminateProcess(process.get(), 0)) return win32::ErrorText(::GetLastError());
-  return {};
+namespace {
+
+class SystemCalls : public ProcessCalls {
+ public:
+  HANDLE Open(DWORD access, DWORD pid, DWORD& error) override {
+    // Not inheritable: nothing the program starts may get this handle.
+    const HANDLE process = ::OpenProcess(access, FALSE, pid);
+    error = process ? ERROR_SUCCESS : ::GetLastError();
+    return process;
+  }
+  DWORD WindowProcess(HWND window) override {
+    DWORD pid = 0;
+    if (!::GetWindowThreadProcessId(window, &pid)) return 0;
+    return pid;
+  }
+  DWORD Terminate(HANDLE process, UINT exit_code) override {
+    return ::TerminateProcess(process, exit_code) ? ERROR_SUCCESS : ::GetLastError();
+  }
+  DWORD CreationTime(HANDLE process, FILETIME& created) override {
+    FILETIME exited{}, kernel{}, user{};
+    return ::GetProcessTimes(process, &created, &exited, &kernel, &user) ? ERROR_SUCCESS : ::GetLastError();
+  }
+  DWORD ExitCode(HANDLE process, DWORD& code) override {
+    return ::GetExitCodeProcess(process, &code) ? ERROR_SUCCESS : ::GetLastError();
+  }
+  DWORD HasEnded(HANDLE process, bool& ended) override {
+    switch (::WaitForSingleObject(process, 0)) {
+      case WAIT_OBJECT_0:
+        ended = true;
+        return ERROR_SUCCESS;
+      case WAIT_TIMEOUT:
+        ended = false;
+        return ERROR_SUCCESS;
+      default:
+        return ::GetLastError();
+    }
+  }
+  HANDLE WaitForEnd(HANDLE process, WAITORTIMERCALLBACK ended, void* context, DWORD& error) override {
+    HANDLE wait = nullptr;
+    if (!::RegisterWaitForSingleObject(&wait, process, ended, context, INFINITE, WT_EXECUTEONLYONCE)) {
+      error = ::GetLastError();
+      return nullptr;
+    }
+    error = ERROR_SUCCESS;
+    return wait;
+  }
+  void StopWaiting(HANDLE wait) override {
+    // INVALID_HANDLE_VALUE: returns once a callback that is running has ended, so
+    // the wait's data can go. A failure leaves nothing registered to wait for.
+    ::UnregisterWaitEx(wait, INVALID_HANDLE_VALUE);
+  }
+  void Close(HANDLE handle) override {
+    // Fails only for a handle that is not open, which the owner never passes.
+    ::CloseHandle(handle);
+  }
+};
+
+// Everything asked of the studio's process: waited on, ended, and asked its
+// times and exit code (the least right to ask there is, Windows Vista and later).
+constexpr DWORD kEveryRight = SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION;
+// What Windows still grants on a studio of this user that runs as administrator
+// while the watchdog does not: the integrity check refuses the right to end it.
+constexpr DWORD kWaitAndAsk = SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION;
+
+}  // namespace
+
+ProcessCalls& SystemProcessCalls() {
+  static SystemCalls calls;
+  return calls;
 }
 
-ProcessStart ProcessStartTime(unsigned long pid) {
-  // The least right there is (Windows Vista and later): a studio of this user
-  // running as administrator tells its times too; another user's usually
-  // refuses, and the box then says why.
-  const win32::UniqueHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
-  if (!process) return {std::nullopt, win32::ErrorText(::GetLastError())};
-  FILETIME created{}, exited{}, kernel{}, user{};
-  if (!::GetProcessTimes(process.get(), &created, &exited, &kernel, &user)) {
-    return {std::nullopt, win32::ErrorText(::GetLastError())};
+// The pool thread gets only the window and the message to post and the id, which
+// outlive the wait: stopping it waits for a callback that is running.
+struct StudioProcess::Wait {
+  HWND window;
+  UINT message;
+  unsigned long pid;
+  HANDLE registered = nullptr;
+
+  static void CALLBACK Ended(void* self, BOOLEAN) {
+    const auto* wait = static_cast<const Wait*>(self);
+    // A window that is gone takes no message; the next tick notices the end anyway.
+    ::PostMessageW(wait->window, wait->message, wait->pid, 0);
   }
+};
+
+StudioProcess::StudioProcess(ProcessCalls& calls, HWND window, UINT message)
+    : calls_(calls), window_(window), message_(message) {}
+
+StudioProcess::~StudioProcess() { Close(); }
+
+FollowResult StudioProcess::Follow(StudioWindow seen) {
+  // No window, or one that went between the search and the question for its
+  // process: nothing to follow.
+  if (seen.pid == 0) {
+    Close();
+    return FollowResult::kNone;
+  }
+  // Held already, so the id is still this process's; or refused already (another
+  // user's, say), and not asked again at every tick.
+  if (seen.pid == pid_) return FollowResult::kUnchanged;
+  Close();
+  DWORD error = ERROR_SUCCESS;
+  HANDLE process = calls_.Open(kEveryRight, seen.pid, error);
+  bool limited = false;
+  if (!process && error == ERROR_ACCESS_DENIED) {
+    // Still waited on and asked; ending it fails with the system's reason.
+    process = calls_.Open(kWaitAndAsk, seen.pid, error);
+    limited = process != nullptr;
+  }
+  if (!process) {
+    pid_ = seen.pid;
+    open_error_ = error;
+    return FollowResult::kRefused;
+  }
+  // The id was the window's when the window was found. Had the process ended
+  // since, and another taken its id, the window would be gone: the handle is then
+  // on a stranger and goes at once.
+  if (calls_.WindowProcess(reinterpret_cast<HWND>(seen.window)) != seen.pid) {
+    calls_.Close(process);
+    open_error_ = ERROR_INVALID_WINDOW_HANDLE;
+    return FollowResult::kWindowGone;
+  }
+  pid_ = seen.pid;
+  handle_ = process;
+  open_error_ = ERROR_SUCCESS;
+  if (window_) {
+    auto wait = std::make_unique<Wait>(Wait{window_, message_, pid_});
+    DWORD wait_error = ERROR_SUCCESS;
+    wait->registered = calls_.WaitForEnd(handle_, &Wait::Ended, wait.get(), wait_error);
+    // Not waited on: the next tick notices the end.
+    if (wait->registered) wait_ = std::move(wait);
+  }
+  return limited ? FollowResult::kLimited : FollowResult::kOpened;
+}
+
+void StudioProcess::Close() {
+  // The wait first: the system's wait on a handle closed under it is undefined.
+  if (wait_) {
+    calls_.StopWaiting(wait_->registered);
+    wait_.reset();
+  }
+  if (handle_) {
+    calls_.Close(handle_);
+    handle_ = nullptr;
+  }
+  pid_ = 0;
+  open_error_ = ERROR_INVALID_WINDOW_HANDLE;
+}
+
+std::string StudioProcess::Failure() const { return handle_ ? std::string() : win32::ErrorText(open_error_); }
+
+std::string StudioProcess::End() {
+  if (!handle_) return Failure();
+  const DWORD error = calls_.Terminate(handle_, 0);
+  return error == ERROR_SUCCESS ? std::string() : win32::ErrorText(error);
+}
+
+ProcessStart StudioProcess::StartTime() const {
+  // A studio of this user running as administrator tells its times too; another
+  // user's is usually refused at the open, and the box then says why.
+  if (!handle_) return {std::nullopt, Failure()};
+  FILETIME created{};
+  if (const DWORD error = calls_.CreationTime(handle_, created)) return {std::nullopt, win32::ErrorText(error)};
   // The start in UTC, then on the local wall clock by the current time zone's
   // rules (summer time or not on that date), as the log's lines were written.
   SYSTEMTIME utc{}, local{};
@@ -96,55 +241,16 @@ ProcessStart ProcessStartTime(unsigned long pid) {
           {}};
 }
 
-// The process and the registered wait on it. The pool thread gets only the
-// window and the message to post, which outlive the wait: unregistering waits
-// for a callback that is running.
-struct ProcessEndWatch::Wait {
-  HWND window;
-  UINT message;
-  unsigned long pid;
-  win32::UniqueHandle process;
-  HANDLE registered = nullptr;
-
-  static void CALLBACK Ended(void* self, BOOLEAN) {
-    const auto* wait = static_cast<const Wait*>(self);
-    // A window that is gone takes no message; the next tick notices the end anyway.
-    ::PostMessageW(wait->window, wait->message, wait->pid, 0);
-  }
-};
-
-ProcessEndWatch::ProcessEndWatch(HWND window, UINT message) : window_(window), message_(message) {}
-ProcessEndWatch::~ProcessEndWatch() { Stop(); }
-
-void ProcessEndWatch::Watch(unsigned long pid) {
-  // Watched already, or refused already: a process that cannot be opened (another
-  // user's, say) is not asked again at every tick.
-  if (pid == pid_) return;
-  Stop();
-  pid_ = pid;
-  if (pid == 0) return;
-  auto wait = std::make_unique<Wait>();
-  wait->window = window_;
-  wait->message = message_;
-  wait->pid = pid;
-  // SYNCHRONIZE only: enough to wait on, and nothing more is asked of the studio.
-  wait->process = win32::UniqueHandle(::OpenProcess(SYNCHRONIZE, FALSE, pid));
-  if (!wait->process) return;
-  if (!::RegisterWaitForSingleObject(&wait->registered, wait->process.get(), &Wait::Ended, wait.get(), INFINITE,
-                                     WT_EXECUTEONLYONCE)) {
-    return;  // not watched: the next tick notices the end
-  }
-  wait_ = std::move(wait);
-}
-
-void ProcessEndWatch::Stop() {
-  if (wait_) {
-    // INVALID_HANDLE_VALUE: returns once a callback that is running has ended, so
-    // the wait's data can go. A failure leaves nothing registered to wait for.
-    ::UnregisterWaitEx(wait_->registered, INVALID_HANDLE_VALUE);
-    wait_.reset();
-  }
-  pid_ = 0;
+ProcessExit StudioProcess::ExitCode() const {
+  if (!handle_) return {false, 0, Failure()};
+  DWORD code = 0;
+  if (const DWORD error = calls_.ExitCode(handle_, code)) return {false, 0, win32::ErrorText(error)};
+  if (code != STILL_ACTIVE) return {true, code, {}};
+  // STILL_ACTIVE is also an exit code a process may end with: whether the
+  // process has ended tells the two apart.
+  bool ended = false;
+  if (const DWORD error = calls_.HasEnded(handle_, ended)) return {false, 0, win32::ErrorText(error)};
+  return {ended, ended ? code : 0, {}};
 }
 
 }  // namespace orvanth

@@ -5,16 +5,14 @@
 #include "platform/path.h"
 #include "platform/win32/file_system.h"
 #include "platform/win32/text.h"
-#include "restart/win32/studio_watch.h"
 
 namespace orvanth {
 
-TargetEnd CloseOrvanthProcess() {
-  const StudioWindow found = FindStudioWindow();
-  // No window, or one that went between the search and the owner query: then
-  // there is no owner to end, and nothing else may be ended in its place.
-  if (found.pid == 0) return {};
-  return {found.pid, EndProcess(found.pid)};
+TargetEnd CloseOrvanthProcess(StudioProcess& studio) {
+  // No window, or one that went before its process could be held: then there is
+  // no owner to end, and nothing else may be ended in its place.
+  if (studio.Pid() == 0) return {};
+  return {studio.Pid(), studio.End()};
 }
 
 LaunchOutcome LaunchOrvanth(HWND owner, const std::string& path_utf8) {

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "restart/win32/studio_watch.h"
+
 namespace orvanth {
 
 struct TargetEnd {
@@ -12,11 +14,12 @@ struct TargetEnd {
   std::string failure;    // the system's reason when it could not be ended
 };
 
-// Ends, at once and with exit code 0, the process that created the top-level
-// window of the target's class that the system finds first. Waits for nothing;
-// does nothing when there is no such window. A process that cannot be opened or
-// ended stays running, and the result says why.
-TargetEnd CloseOrvanthProcess();
+// Ends, at once and with exit code 0 and through its handle, the process that
+// `studio` follows: the one that showed the target's window at this tick. Waits
+// for nothing; does nothing when no process is followed. A process that could
+// not be opened, or not with the right to end it, stays running, and the result
+// says why.
+TargetEnd CloseOrvanthProcess(StudioProcess& studio);
 
 enum class LaunchResult { kLaunched, kNoFile, kRefused };
 struct LaunchOutcome {

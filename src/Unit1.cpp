@@ -62,9 +62,8 @@ TForm1::TForm1(win32::TApplication& application, ActivityLog& log, std::wstring 
     : TForm(application, kMainWindowClass, kMainWindowCaption, 77, 162, 376, 120),
       log_(log),
       log_path_(std::move(log_path)),
-      journal_(log, clock_),
-      studio_(SystemProcessCalls(), Handle(), kStudioEndedMessage),
-      session_(log, [] { return ::GetSystemMetrics(SM_SHUTTINGDOWN) != 0; }) {
+      studio_(Handle(), kStudioEndedMessage, application.Handle()),
+      keeper_(studio_, log, clock_) {
   // The controls in the order of the layout, which is also the tab order of
   // those that take the focus: Button1, FE, RS_Time.
   Label1 = std::make_unique<win32::TLabel>(*this, 4, 8, 16, 13, L"File");
@@ -94,8 +93,7 @@ TForm1::TForm1(win32::TApplication& application, ActivityLog& log, std::wstring 
   if (activate_message_) ::ChangeWindowMessageFilterEx(Handle(), activate_message_, MSGFLT_ALLOW, nullptr);
 }
 
-// Answers still on their way would call into a form that is gone.
-TForm1::~TForm1() { ForgetQuestions(); }
+TForm1::~TForm1() = default;
 
 void TForm1::FormCreate() {
   log_.Tell(LogEvent::kStarted, "RestartOrvanth " ORVANTH_VERSION " started; settings file " + SettingsPath());
@@ -120,40 +118,16 @@ void TForm1::FormCreate() {
              "; restart time " + logged_time_ + "; next restart " + FormatMoment(NextRestart));
 }
 
-void TForm1::CloseOrvanth() {
-  // Windows is ending the studio itself; should the end be cancelled, the
-  // restart waits for tomorrow's time (or the button).
-  if (!session_.MayAct()) return;
-  FollowStudio(FindStudio());
-  const TargetEnd end = CloseOrvanthProcess(studio_);
-  journal_.Ended(next_cause_, end.pid, end.failure);
-  next_cause_ = RestartCause::kDaily;
-}
+void TForm1::CloseOrvanth() { keeper_.EndForRestart(); }
 
-void TForm1::StartOrvanth() {
-  if (!session_.MayAct()) return;
-  const std::string path = FE->FileName();
-  const LaunchOutcome outcome = LaunchOrvanth(Application().Handle(), path);
-  switch (outcome.result) {
-    case LaunchResult::kLaunched:
-      journal_.Launched(path, FolderPart(path));
-      break;
-    case LaunchResult::kNoFile:
-      journal_.NothingToLaunch(path);
-      break;
-    case LaunchResult::kRefused:
-      journal_.LaunchRefused(path, outcome.failure);
-      break;
-  }
-}
+void TForm1::StartOrvanth() { keeper_.Launch(FE->FileName()); }
 
 void TForm1::Timer1Timer() {
-  if (session_.HoldsBack()) return;
-  ticker_.Run(NextRestart, *this, clock_);
+  if (keeper_.MayTick()) ticker_.Run(NextRestart, *this, clock_);
 }
 
 void TForm1::Button1Click() {
-  next_cause_ = RestartCause::kButton;
+  keeper_.RestartAsked();
   MakeRestartDue(NextRestart, clock_);
 }
 
@@ -165,7 +139,7 @@ void TForm1::FormClose() {
 
 void TForm1::RS_TimeChange() {
   // The edit replaces the pending moment, a restart-now's too, with the daily one.
-  next_cause_ = RestartCause::kDaily;
+  keeper_.Rescheduled();
   ScheduleNextRestart(NextRestart, *this, clock_);
 }
 
@@ -179,8 +153,7 @@ void TForm1::LoadSettings() {
 void TForm1::LoadWatchdogOptions() {
   win32::TIniFile ini(SettingsPath());
   const WatchdogOptions options = ReadWatchdogOptions(ini);
-  restart_hung_ = options.restart_hung;
-  hung_ = HungWatch(options.hung_seconds);
+  keeper_.SetHungOptions(options.restart_hung, options.hung_seconds);
   if (options.refused_hung_seconds) {
     log_.Write("HungSeconds=" + *options.refused_hung_seconds + " in the settings file is not a whole number from " +
                std::to_string(kMinHungSeconds) + " to " + std::to_string(kMaxHungSeconds) + ": " +
@@ -205,18 +178,18 @@ void TForm1::SaveSettingsAndLog() {
   log_.Write("Settings saved: studio " + FE->FileName() + "; restart time " + RS_Time->Text());
 }
 
-void TForm1::DoSessionEndAllowed() { session_.EndAllowed(); }
+void TForm1::DoSessionEndAllowed() { keeper_.SessionEndAllowed(); }
 
 void TForm1::DoSessionEndCancelled() {
   // The watchdog goes on at once: a studio that Windows ended meanwhile is
   // launched within this tick, not the next one.
-  if (session_.EndCancelled()) Timer1Timer();
+  if (keeper_.SessionEndCancelled()) Timer1Timer();
 }
 
 void TForm1::DoSessionEnd() {
   // Log-off or shut-down: keep the day's changes, but show nothing that would
   // hold the session up, and launch nothing into a session that is going.
-  session_.Ended();
+  keeper_.SessionEnded();
   log_.Write("The Windows session ends");
   try {
     LogFieldChanges();
@@ -229,77 +202,9 @@ void TForm1::DoSessionEnd() {
 
 double TForm1::RestartTime() { return RS_Time->Value(); }
 
-StudioWindow TForm1::FindStudio() { return known_studio_ = FindStudioWindow(known_studio_); }
+bool TForm1::TargetWindowExists() { return keeper_.WindowThere(); }
 
-void TForm1::FollowStudio(StudioWindow seen) {
-  if (studio_.Follow(seen) != FollowResult::kRefused) return;
-  // Not asked again while this process shows the window: said once.
-  log_.Write("Cannot open the studio's process " + std::to_string(seen.pid) + ": " + studio_.Failure() +
-             " Its end is noticed at the next check, and the watchdog cannot end it.");
-}
-
-bool TForm1::TargetWindowExists() {
-  // The hung check's search, when this tick made one and ended nothing: the
-  // window is not looked for twice in one tick.
-  const StudioWindow seen = found_this_tick_ ? *found_this_tick_ : FindStudio();
-  found_this_tick_.reset();
-  // The journal tells the window after a launch (which process, how soon), and
-  // a window whose process it has not seen before (a studio running at the start,
-  // or started by other means).
-  if (seen.pid) journal_.WindowSeen(seen.pid);
-  // Its process is held from now on; its end runs the next tick at once.
-  FollowStudio(seen);
-  return seen.window != 0;
-}
-
-void TForm1::EndOrvanthIfHung() {
-  found_this_tick_.reset();
-  if (!restart_hung_) {
-    hung_.Forget();
-    return;  // not asked for: the studio is not even asked
-  }
-  const StudioWindow seen = FindStudio();
-  const std::uint64_t now_ms = SteadyMilliseconds();
-  switch (hung_.Check(seen, now_ms, seen.pid != 0)) {
-    case HungVerdict::kAsk:
-      if (const unsigned long refused =
-              AskWindow(seen, [this](StudioWindow window) { hung_.Answered(window, SteadyMilliseconds()); })) {
-        hung_.NotAsked();
-        // A window that cannot be asked (a studio running with higher rights may
-        // refuse this program's messages) can never be found hung: said once for
-        // each such process.
-        if (unaskable_pid_ != seen.pid) {
-          unaskable_pid_ = seen.pid;
-          log_.Write("Cannot ask the studio's window (process " + std::to_string(seen.pid) +
-                     ") whether it answers: " + win32::ErrorText(refused) +
-                     " A hung studio is not restarted while this process runs.");
-        }
-      }
-      break;
-    case HungVerdict::kHung: {
-      if (!session_.MayAct()) break;
-      const unsigned silent = hung_.SilentSeconds(now_ms);
-      hung_.Forget();
-      FollowStudio(seen);
-      const std::string failure = studio_.End();
-      journal_.EndedHung(seen.pid, silent, failure);
-      return;  // the window test looks again: the window may linger a moment
-    }
-    case HungVerdict::kOff:
-    case HungVerdict::kWaiting:
-      break;
-  }
-  found_this_tick_ = seen;
-}
-
-void TForm1::StudioEnded(unsigned long pid) {
-  if (pid != studio_.Watched()) return;  // a process no longer watched
-  // Its end is handled: its handle goes, and the next window found is followed afresh.
-  studio_.Close();
-  // Windows ending the session ends the studio too: that is no crash to mend.
-  if (session_.HoldsBack()) return;
-  ticker_.RunOnTargetEnd(NextRestart, *this, clock_, Timer1->Interval());
-}
+void TForm1::EndOrvanthIfHung() { keeper_.CheckConditions(); }
 
 void TForm1::SetTimerInterval(unsigned milliseconds) { Timer1->SetInterval(milliseconds); }
 
@@ -347,11 +252,10 @@ void TForm1::ShowState() {
   state.now = clock_.Now();
   state.studio_path = FE->FileName();
   state.next_restart = NextRestart;
-  const StudioWindow seen = FindStudio();
-  FollowStudio(seen);
-  if (seen.window && studio_.Pid()) {
-    state.pid = studio_.Pid();
-    const ProcessStart start = studio_.StartTime();
+  const StudioWindow seen = keeper_.StudioNow();
+  if (seen.window && studio_.Process().Pid()) {
+    state.pid = studio_.Process().Pid();
+    const ProcessStart start = studio_.Process().StartTime();
     state.started = start.at;
     state.start_unknown = start.failure;
   }
@@ -378,8 +282,8 @@ void TForm1::ToggleRestartHung() {
   win32::TIniFile ini(SettingsPath());
   const bool on = !ReadRestartHung(ini);
   WriteRestartHung(ini, on);
-  restart_hung_ = on;
-  log_.Write(on ? "A hung studio is restarted from now on: after " + std::to_string(hung_.HungSeconds()) +
+  keeper_.SetRestartHung(on);
+  log_.Write(on ? "A hung studio is restarted from now on: after " + std::to_string(keeper_.HungSeconds()) +
                       " s without an answer"
                 : std::string("A hung studio is no longer restarted"));
 }
@@ -429,7 +333,9 @@ bool TForm1::FormMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     return true;
   }
   if (msg == kStudioEndedMessage) {
-    StudioEnded(static_cast<unsigned long>(wp));
+    if (keeper_.ProcessEnded(static_cast<unsigned long>(wp))) {
+      ticker_.RunOnTargetEnd(NextRestart, *this, clock_, Timer1->Interval());
+    }
     result = 0;
     return true;
   }

@@ -12,12 +12,11 @@
 #include "platform/win32/form.h"
 #include "platform/win32/std_controls.h"
 #include "restart/activity_log.h"
-#include "restart/hung_watch.h"
 #include "restart/moment.h"
 #include "restart/scheduler.h"
-#include "restart/session_end.h"
+#include "restart/studio_keeper.h"
 #include "restart/win32/clock.h"
-#include "restart/win32/studio_watch.h"
+#include "restart/win32/studio_system.h"
 
 namespace orvanth {
 
@@ -71,11 +70,6 @@ class TForm1 : public win32::TForm, private WatchdogHost {
   bool TargetWindowExists() override;
   void SetTimerInterval(unsigned milliseconds) override;
   void EndOrvanthIfHung() override;
-  // FindStudioWindow, kept as the window last found.
-  StudioWindow FindStudio();
-  // Follows the process of the window found (StudioProcess::Follow), and logs
-  // once for each process that cannot be opened.
-  void FollowStudio(StudioWindow seen);
 
   // Logs a restart time or a path that changed since it was last logged.
   void LogFieldChanges();
@@ -88,30 +82,19 @@ class TForm1 : public win32::TForm, private WatchdogHost {
   void ToggleStartWithWindows();
   void ToggleRestartHung();
   void LoadWatchdogOptions();
-  void StudioEnded(unsigned long pid);
 
   LocalClock clock_;
   ActivityLog& log_;
   std::wstring log_path_;
-  WatchdogJournal journal_;
   WatchdogTicker ticker_;
-  // Why NextRestart comes: the button's moment until the schedule replaces it.
-  RestartCause next_cause_ = RestartCause::kDaily;
   std::string logged_time_;
   std::string logged_path_;
   UINT activate_message_ = 0;
-  // Restarting a hung studio: on when the settings file says so.
-  bool restart_hung_ = false;
-  HungWatch hung_;
-  StudioWindow known_studio_;  // the window last found, with its process
-  // What the hung check found in this tick, for the window test that follows it.
-  std::optional<StudioWindow> found_this_tick_;
-  unsigned long unaskable_pid_ = 0;  // the studio's process told as one that cannot be asked
-  // The process of the studio's window, held by one handle; let go with the form,
-  // its wait stopped before the window it posts to is destroyed.
-  StudioProcess studio_;
-  // From the moment Windows may end the session, nothing is launched or ended.
-  SessionEndGate session_;
+  // The studio's window and process as the system gives them, and the keeper
+  // of the studio on them; the process's wait is stopped with the form, before
+  // the window it posts to is destroyed.
+  win32::SystemStudio studio_;
+  StudioKeeper keeper_;
 };
 
 // The one window, and the moment after which the next tick restarts the target.

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "restart/studio_keeper.h"
 #include "restart/win32/studio_watch.h"
 
 namespace orvanth {
@@ -20,12 +21,6 @@ struct TargetEnd {
 // not be opened, or not with the right to end it, stays running, and the result
 // says why.
 TargetEnd CloseOrvanthProcess(StudioProcess& studio);
-
-enum class LaunchResult { kLaunched, kNoFile, kRefused };
-struct LaunchOutcome {
-  LaunchResult result = LaunchResult::kNoFile;
-  std::string failure;  // the shell's reason, with kRefused
-};
 
 // Asks the shell to "open" `path_utf8` in its folder, with empty parameters and a
 // normal window owned by `owner`, when it names an existing file; a missing file

@@ -1,0 +1,91 @@
+// The conditions under which the watchdog acts on the studio, each a small rule
+// with its own decision, so that a new one is a new unit here and one line in
+// the keeper's list (restart/studio_keeper), and nothing in the window.
+//
+// Two rules stand for every studio: its window gone (launch it), and its
+// process ended (look at once rather than at the next second). The others are
+// conditions of a studio whose window still stands but that does not work; the
+// keeper runs them in a fixed order at each tick that finds the window, and the
+// first that holds has the studio's process ended, which the window test of
+// the same tick then launches again.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "restart/activity_log.h"
+#include "restart/hung_watch.h"
+
+namespace orvanth {
+
+// What a tick found of the studio: its window (none: a zero window) and the
+// moment on the steady count that stands still while the PC sleeps.
+struct StudioSight {
+  StudioWindow window;
+  std::uint64_t steady_ms = 0;
+};
+
+// Sends the studio's window a question that it answers once its thread has
+// handled it, without waiting: the hung condition's only way to the studio.
+class WindowQuestions {
+ public:
+  virtual ~WindowQuestions() = default;
+  // Sent: nullopt; the answer then runs `answered`. Refused: the system's reason.
+  virtual std::optional<std::string> Ask(StudioWindow window, std::function<void(StudioWindow)> answered) = 0;
+  virtual std::uint64_t SteadyMs() = 0;
+};
+
+// The window gone: the studio is launched (and looked for again 10 seconds on).
+bool WindowGone(const StudioSight& sight);
+
+// What the end of the process that the watchdog waits on asks for.
+enum class EndedAction {
+  kIgnore,   // not the process waited on (one let go before its end was heard)
+  kRelease,  // let it go, and run no tick: the Windows session is ending
+  kTickNow,  // let it go, and run the tick at once, to launch the studio again
+};
+EndedAction OnProcessEnded(unsigned long ended_pid, unsigned long watched_pid, bool session_ending);
+
+// A condition of a studio whose window stands but does not work.
+class StandingCondition {
+ public:
+  virtual ~StandingCondition() = default;
+  // One tick that found the studio's window: true when its process must be
+  // ended now and launched again.
+  virtual bool Holds(const StudioSight& sight) = 0;
+  // The process was ended because this condition held (or could not be, for
+  // `failure`): the journal tells why, and the launch that follows as caused by it.
+  virtual void TellEnded(WatchdogJournal& journal, const StudioSight& sight, const std::string& failure) = 0;
+  // The studio's process was ended, or the condition turned off: what it
+  // watched is forgotten.
+  virtual void Forget() = 0;
+};
+
+// A studio whose window has not answered for the set time (HungWatch), while
+// the option RestartHung is on. A window that cannot be asked is told once per
+// process and never counts as hung.
+class HungCondition : public StandingCondition {
+ public:
+  HungCondition(WindowQuestions& questions, ActivityLog& log) : questions_(questions), log_(log) {}
+
+  void SetOptions(bool on, unsigned hung_seconds);
+  void SetOn(bool on) { on_ = on; }
+  bool On() const { return on_; }
+  unsigned HungSeconds() const { return watch_.HungSeconds(); }
+
+  bool Holds(const StudioSight& sight) override;
+  void TellEnded(WatchdogJournal& journal, const StudioSight& sight, const std::string& failure) override;
+  void Forget() override { watch_.Forget(); }
+
+ private:
+  WindowQuestions& questions_;
+  ActivityLog& log_;
+  bool on_ = false;
+  HungWatch watch_;
+  unsigned silent_seconds_ = 0;       // of the window found hung, for its line
+  unsigned long unaskable_pid_ = 0;  // the process told as one that cannot be asked
+};
+
+}  // namespace orvanth

@@ -1,0 +1,106 @@
+#include "restart/studio_keeper.h"
+
+#include "platform/path.h"
+
+namespace orvanth {
+
+StudioKeeper::StudioKeeper(StudioSystem& system, ActivityLog& log, Clock& clock)
+    : system_(system),
+      log_(log),
+      journal_(log, clock),
+      session_(log, [&system] { return system.ShuttingDown(); }),
+      hung_(system, log) {
+  // The order in which a standing studio's conditions are checked; the first
+  // that holds ends it.
+  conditions_ = {&hung_};
+}
+
+StudioWindow StudioKeeper::Find() { return known_ = system_.FindWindow(known_); }
+
+void StudioKeeper::Follow(StudioWindow seen) {
+  const std::optional<std::string> refused = system_.Follow(seen);
+  if (!refused) return;
+  // Not asked again while this process shows the window: said once.
+  log_.Write("Cannot open the studio's process " + std::to_string(seen.pid) + ": " + *refused +
+             " Its end is noticed at the next check, and the watchdog cannot end it.");
+}
+
+void StudioKeeper::EndForRestart() {
+  // Windows is ending the studio itself; should the end be cancelled, the
+  // restart waits for tomorrow's time (or the button).
+  if (!session_.MayAct()) return;
+  Follow(Find());
+  // No window, or one that went before its process could be held: then there is
+  // no owner to end, and nothing else may be ended in its place.
+  const unsigned long pid = system_.Followed();
+  journal_.Ended(next_cause_, pid, pid ? system_.End() : std::string());
+  next_cause_ = RestartCause::kDaily;
+}
+
+void StudioKeeper::CheckConditions() {
+  found_this_tick_.reset();
+  const StudioSight sight{Find(), system_.SteadyMs()};
+  for (StandingCondition* condition : conditions_) {
+    if (!condition->Holds(sight)) continue;
+    if (!session_.MayAct()) break;
+    for (StandingCondition* each : conditions_) each->Forget();
+    Follow(sight.window);
+    const std::string failure = system_.End();
+    condition->TellEnded(journal_, sight, failure);
+    return;  // the window test looks again: the window may linger a moment
+  }
+  found_this_tick_ = sight.window;
+}
+
+bool StudioKeeper::WindowThere() {
+  // This tick's conditions' search, when they ended nothing: the window is not
+  // looked for twice in one tick.
+  const StudioSight sight{found_this_tick_ ? *found_this_tick_ : Find(), 0};
+  found_this_tick_.reset();
+  // The journal tells the window after a launch (which process, how soon), and
+  // a window whose process it has not seen before (a studio running at the start,
+  // or started by other means).
+  if (sight.window.pid) journal_.WindowSeen(sight.window.pid);
+  // Its process is held from now on; its end runs the next tick at once.
+  Follow(sight.window);
+  return !WindowGone(sight);
+}
+
+void StudioKeeper::Launch(const std::string& path) {
+  if (!session_.MayAct()) return;
+  const LaunchOutcome outcome = system_.Launch(path);
+  switch (outcome.result) {
+    case LaunchResult::kLaunched:
+      journal_.Launched(path, FolderPart(path));
+      break;
+    case LaunchResult::kNoFile:
+      journal_.NothingToLaunch(path);
+      break;
+    case LaunchResult::kRefused:
+      journal_.LaunchRefused(path, outcome.failure);
+      break;
+  }
+}
+
+bool StudioKeeper::ProcessEnded(unsigned long pid) {
+  switch (OnProcessEnded(pid, system_.Watched(), session_.HoldsBack())) {
+    case EndedAction::kIgnore:
+      return false;
+    case EndedAction::kRelease:
+      system_.Release();
+      return false;
+    case EndedAction::kTickNow:
+      // Its end is handled: its handle goes, and the next window found is followed afresh.
+      system_.Release();
+      return true;
+  }
+  return false;
+}
+
+StudioWindow StudioKeeper::StudioNow() {
+  const StudioWindow seen = Find();
+  Follow(seen);
+  return seen;
+}
+
+}  // namespace orvanth

@@ -1,0 +1,113 @@
+// The keeper of the studio: everything that watches the studio program, below
+// the window that hosts it. It finds the studio's window once a tick, holds
+// its process by one handle, runs the conditions of restart/studio_conditions
+// in their order, launches and ends the studio, holds back while the Windows
+// session ends, knows why the next restart comes, and tells the journal what
+// it did. The window's handlers (Timer1Timer, CloseOrvanth, StartOrvanth,
+// Button1Click) hand over to it; its decisions are portable, and the system's
+// part comes through StudioSystem (restart/win32/studio_system in the program,
+// a fake in the tests).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "restart/activity_log.h"
+#include "restart/moment.h"
+#include "restart/session_end.h"
+#include "restart/studio_conditions.h"
+
+namespace orvanth {
+
+// What the shell's launch of the studio gave.
+enum class LaunchResult { kLaunched, kNoFile, kRefused };
+struct LaunchOutcome {
+  LaunchResult result = LaunchResult::kNoFile;
+  std::string failure;  // the shell's reason, with kRefused
+};
+
+// What the keeper needs of the system, one call per step.
+class StudioSystem : public WindowQuestions {
+ public:
+  // The studio's window that the system finds first, with its process; the
+  // process of a window that was `known` already is taken from there.
+  virtual StudioWindow FindWindow(StudioWindow known) = 0;
+  // Holds the process of `seen` by one handle from now on (none for a zero
+  // window), and waits for its end. The system's reason when its open is
+  // refused for the first time; nullopt otherwise, a refusal told already too.
+  virtual std::optional<std::string> Follow(StudioWindow seen) = 0;
+  // The process whose end is waited for; 0 when none is.
+  virtual unsigned long Watched() = 0;
+  // The process followed, with or without a handle; 0 when none is.
+  virtual unsigned long Followed() = 0;
+  // Lets the followed process go: its wait stopped, its handle closed.
+  virtual void Release() = 0;
+  // Ends the followed process at once: "" when ended, else the system's reason.
+  virtual std::string End() = 0;
+  // Asks the shell to open `path` in its folder, with no box of its own.
+  virtual LaunchOutcome Launch(const std::string& path) = 0;
+  // Whether Windows says that the session is ending (SM_SHUTTINGDOWN).
+  virtual bool ShuttingDown() = 0;
+};
+
+class StudioKeeper {
+ public:
+  StudioKeeper(StudioSystem& system, ActivityLog& log, Clock& clock);
+
+  // [Watchdog] as read at start: whether a hung studio is restarted, after how long.
+  void SetHungOptions(bool on, unsigned hung_seconds) { hung_.SetOptions(on, hung_seconds); }
+  void SetRestartHung(bool on) { hung_.SetOn(on); }
+  unsigned HungSeconds() const { return hung_.HungSeconds(); }
+
+  // The steps of the watchdog's tick, in the order the tick takes them.
+  // Before the tick: false while the Windows session ends (the tick does nothing).
+  bool MayTick() { return !session_.HoldsBack(); }
+  // The daily restart, or the one asked for: ends the studio's process.
+  void EndForRestart();
+  // A tick that is no restart: the conditions of a standing studio, in order;
+  // the first that holds has its process ended.
+  void CheckConditions();
+  // True when the studio's window is there (found once per tick); the journal
+  // hears of it, and its process is held from now on.
+  bool WindowThere();
+  // Launches the studio at `path`, and tells the journal how that went.
+  void Launch(const std::string& path);
+
+  // The restart asked for with the button is the next one; a rescheduling puts
+  // the daily one back in its place.
+  void RestartAsked() { next_cause_ = RestartCause::kButton; }
+  void Rescheduled() { next_cause_ = RestartCause::kDaily; }
+
+  // The process waited on ended (`pid`): true when the tick is to run at once.
+  bool ProcessEnded(unsigned long pid);
+
+  // The Windows session's end (restart/session_end): true from EndCancelled
+  // when the tick is to run at once.
+  void SessionEndAllowed() { session_.EndAllowed(); }
+  bool SessionEndCancelled() { return session_.EndCancelled(); }
+  void SessionEnded() { session_.Ended(); }
+
+  // The studio's window now, its process held: for the state box.
+  StudioWindow StudioNow();
+
+ private:
+  StudioWindow Find();
+  void Follow(StudioWindow seen);
+
+  StudioSystem& system_;
+  ActivityLog& log_;
+  WatchdogJournal journal_;
+  SessionEndGate session_;
+  HungCondition hung_;
+  // The conditions of a standing studio, in the order they are checked.
+  std::vector<StandingCondition*> conditions_;
+  RestartCause next_cause_ = RestartCause::kDaily;
+  StudioWindow known_;  // the window last found, with its process
+  // What this tick's conditions found, for the window test that follows them.
+  std::optional<StudioWindow> found_this_tick_;
+};
+
+}  // namespace orvanth

@@ -1,0 +1,26 @@
+#include "restart/win32/studio_system.h"
+
+#include "platform/win32/text.h"
+#include "restart/win32/target_process.h"
+
+namespace orvanth::win32 {
+
+SystemStudio::SystemStudio(HWND window, UINT message, HWND launch_owner)
+    : process_(SystemProcessCalls(), window, message), launch_owner_(launch_owner) {}
+
+// Answers still on their way would call into a keeper that is gone.
+SystemStudio::~SystemStudio() { ForgetQuestions(); }
+
+std::optional<std::string> SystemStudio::Ask(StudioWindow window, std::function<void(StudioWindow)> answered) {
+  if (const unsigned long refused = AskWindow(window, std::move(answered))) return ErrorText(refused);
+  return std::nullopt;
+}
+
+std::optional<std::string> SystemStudio::Follow(StudioWindow seen) {
+  if (process_.Follow(seen) != FollowResult::kRefused) return std::nullopt;
+  return process_.Failure();
+}
+
+LaunchOutcome SystemStudio::Launch(const std::string& path) { return LaunchOrvanth(launch_owner_, path); }
+
+}  // namespace orvanth::win32

@@ -1,9 +1,10 @@
 # The release exe and its package:
 #   cmake -DEXE=<exe> -DOBJDUMP=<objdump> -DCPACK=<cpack> -DCONFIG=<CPackConfig.cmake>
 #         -DSCRATCH=<folder> -DVERSION=<x.y.z> -P check_release.cmake
-# The exe carries no debug sections and its manifest the project's version; the
-# package is RestartOrvanth-<version>-win64.zip and holds the exe, the README and
-# each picture the README shows, at the path it links (docs/...), nothing else.
+# The exe carries no debug sections, has its resources, and its manifest names
+# the project's version; the package is RestartOrvanth-<version>-win64.zip and
+# holds the exe, the README and each picture the README shows, at the path it
+# links (docs/...), nothing else.
 cmake_minimum_required(VERSION 3.25)
 set(readme "${CMAKE_CURRENT_LIST_DIR}/../../README.md")
 execute_process(COMMAND "${OBJDUMP}" -h "${EXE}" OUTPUT_VARIABLE sections RESULT_VARIABLE rc)
@@ -15,6 +16,30 @@ if(sections MATCHES "\\.debug")
 endif()
 file(SIZE "${EXE}" size)
 message(STATUS "RestartOrvanth.exe: ${size} bytes, no debug sections")
+
+# The resources survive the release's link (sections dropped as unused, the
+# link-time optimization): the icon and its group, the event log's message
+# table, the version and the manifest, by their types in the resource directory.
+execute_process(COMMAND "${OBJDUMP}" -p "${EXE}" OUTPUT_VARIABLE headers RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${OBJDUMP} -p could not read ${EXE}")
+endif()
+# The directory's first level: "010   Entry: ID: 0x000003, ..." (three spaces).
+string(REGEX MATCHALL "\n[0-9a-f]+   Entry: ID: 0x[0-9a-f]+" type_entries "${headers}")
+set(types "")
+foreach(entry IN LISTS type_entries)
+  string(REGEX REPLACE ".*ID: 0x0*([0-9a-f]+)$" "\\1" type "${entry}")
+  list(APPEND types "${type}")
+endforeach()
+foreach(resource IN ITEMS "3|icon" "e|icon group" "b|message table" "10|version" "18|manifest")
+  string(REPLACE "|" ";" resource "${resource}")
+  list(GET resource 0 type)
+  list(GET resource 1 what)
+  if(NOT type IN_LIST types)
+    message(FATAL_ERROR "the exe carries no ${what} resource (type 0x${type}); its resource types: ${types}")
+  endif()
+endforeach()
+message(STATUS "the exe's resources: icon, icon group, message table, version, manifest")
 
 # The manifest is stored as text in the exe's resources.
 file(STRINGS "${EXE}" identity REGEX "assemblyIdentity[^>]*name=\"Orvanth\\.RestartOrvanth\"")

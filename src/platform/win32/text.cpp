@@ -40,7 +40,9 @@ std::string ErrorText(DWORD code) {
   const DWORD n = ::FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
       code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::wstring text = n ? std::wstring(buffer, n) : L"Error " + std::to_wstring(code);
+  // The number goes through narrow text: std::to_wstring would bring MinGW-w64's
+  // whole wide printf into the exe (some 10 KB).
+  std::wstring text = n ? std::wstring(buffer, n) : Widen("Error " + std::to_string(code));
   if (buffer) ::LocalFree(buffer);
   while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r')) text.pop_back();
   return Narrow(text);

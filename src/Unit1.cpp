@@ -1,19 +1,12 @@
 #include "Unit1.h"
 
-#include <shellapi.h>
-
-#include "platform/failure.h"
 #include "platform/filename_rules.h"
 #include "platform/path.h"
 #include "platform/win32/application.h"
-#include "platform/win32/file_system.h"
 #include "platform/win32/ini_file.h"
 #include "platform/win32/locale.h"
-#include "platform/win32/sign_in_start.h"
 #include "platform/win32/text.h"
 #include "platform/win32/window_timer.h"
-#include "restart/state_text.h"
-#include "restart/studio_history.h"
 #include "restart/win32/target_process.h"
 #include "settings/settings.h"
 #include "settings/settings_path.h"
@@ -51,11 +44,6 @@ class TimeField : public TimeValueField {
 
 std::string SettingsPath() { return SettingsPathFor(win32::Narrow(win32::ModulePath())); }
 
-// The Run value that starts the program at sign-in, and what it holds for this
-// copy: its full path in quotes.
-constexpr wchar_t kRunValueName[] = L"RestartOrvanth";
-std::wstring SignInCommand() { return L"\"" + win32::ModulePath() + L"\""; }
-
 }  // namespace
 
 TForm1::TForm1(win32::TApplication& application, ActivityLog& log, std::wstring log_path)
@@ -84,13 +72,17 @@ TForm1::TForm1(win32::TApplication& application, ActivityLog& log, std::wstring 
   Timer1 = std::make_unique<TTimer>(win32::WindowTimerBackend());
   Timer1->SetEnabled(false);
   Timer1->SetOnTimer([this] { Timer1Timer(); });
-  AddSystemMenuItems();
-  activate_message_ = ::RegisterWindowMessageW(kActivateMessage);
-  // A copy started without elevation asks this one, perhaps elevated, to come
-  // forward: the window lets that one message through the filter that keeps
-  // lower processes' messages out. Should the filter refuse, the second start
-  // still ends without a second watchdog; only the window stays where it is.
-  if (activate_message_) ::ChangeWindowMessageFilterEx(Handle(), activate_message_, MSGFLT_ALLOW, nullptr);
+  menu_.emplace(SystemMenuContext{
+      .application = Application(),
+      .window = Handle(),
+      .log = log_,
+      .log_path = log_path_,
+      .settings_path = SettingsPath(),
+      .set_restart_hung = [this](bool on) { keeper_.SetRestartHung(on); },
+      .hung_seconds = [this] { return keeper_.HungSeconds(); },
+      .studio_now = [this] { return StudioForStateBox(); },
+  });
+  activation_.emplace(Handle(), kActivateMessage);
 }
 
 TForm1::~TForm1() = default;
@@ -221,117 +213,22 @@ void TForm1::LogFieldChanges() {
   }
 }
 
-void TForm1::AddSystemMenuItems() {
-  const HMENU menu = ::GetSystemMenu(Handle(), FALSE);
-  // Without a system menu the items are simply not there; the window works alike.
-  if (!menu) return;
-  ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-  ::AppendMenuW(menu, MF_STRING, kOpenLogCommand, L"Открыть журнал");
-  ::AppendMenuW(menu, MF_STRING, kStateCommand, L"Состояние…");
-  ::AppendMenuW(menu, MF_STRING, kStartWithWindowsCommand, L"Запускать при входе в Windows");
-  ::AppendMenuW(menu, MF_STRING, kRestartHungCommand, L"Перезапускать зависшую программу");
-}
-
-void TForm1::OpenLog() {
-  // The user's own click: here the shell may show what it likes.
-  // The shell documents its answer, not the thread's last error: cleared first,
-  // so that an error left by an earlier call cannot stand in for its reason.
-  ::SetLastError(ERROR_SUCCESS);
-  const auto result = reinterpret_cast<INT_PTR>(
-      ::ShellExecuteW(Handle(), L"open", log_path_.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-  const DWORD error = ::GetLastError();  // before any other call can change it
-  if (result <= 32) {
-    ReportFailure("Unable to open the log " + win32::Narrow(log_path_) + ": " + ShellRefusalReason(error, result));
-  }
-}
-
-void TForm1::ShowState() {
-  // One box at a time: a second request while a box shows is dropped.
-  if (Application().ShowsErrorBox()) return;
-  StudioState state;
-  state.now = clock_.Now();
-  state.studio_path = FE->FileName();
-  state.next_restart = NextRestart;
+StudioNow TForm1::StudioForStateBox() {
+  StudioNow studio;
+  studio.now = clock_.Now();
+  studio.studio_path = FE->FileName();
+  studio.next_restart = NextRestart;
   const StudioWindow seen = keeper_.StudioNow();
   if (seen.window && studio_.Process().Pid()) {
-    state.pid = studio_.Process().Pid();
-    const ProcessStart start = studio_.Process().StartTime();
-    state.started = start.at;
-    state.start_unknown = start.failure;
+    studio.pid = studio_.Process().Pid();
+    studio.start = studio_.Process().StartTime();
   }
-  // Both files whole, each time the box opens, beside the writer that keeps the
-  // current one open; a file that is not there holds no lines.
-  state.log_path = win32::Narrow(log_path_);
-  auto read = [&state](const std::string& path) {
-    FileContent content = win32::SystemFiles().Read(path);
-    if (content.state == FileContent::State::kFailed) {
-      if (!state.log_failure.empty()) state.log_failure += "; ";
-      state.log_failure += path + ": " + win32::ErrorText(content.error);
-    }
-    return content;
-  };
-  const FileContent older = read(state.log_path + kOlderLogSuffix);
-  const FileContent current = read(state.log_path);
-  state.history = ReadStudioHistory(older.bytes, current.bytes, state.now);
-  Application().ShowMessageBox(StateText(state), MB_ICONINFORMATION);
-}
-
-void TForm1::ToggleRestartHung() {
-  // Written at once, and only this key: the window's close writes the other two.
-  // A refused write throws the usual error and changes nothing.
-  win32::TIniFile ini(SettingsPath());
-  const bool on = !ReadRestartHung(ini);
-  WriteRestartHung(ini, on);
-  keeper_.SetRestartHung(on);
-  log_.Write(on ? "A hung studio is restarted from now on: after " + std::to_string(keeper_.HungSeconds()) +
-                      " s without an answer"
-                : std::string("A hung studio is no longer restarted"));
-}
-
-void TForm1::ToggleStartWithWindows() {
-  const bool run = !win32::RunsAtSignIn(kRunValueName, SignInCommand());
-  const win32::SignInChange change = win32::SetRunAtSignIn(kRunValueName, SignInCommand(), run);
-  if (!change) {
-    ReportFailure("Unable to change the start at sign-in: " + change.Reason());
-    return;
-  }
-  log_.Write(run ? "Starts at sign-in from now on: " + win32::Narrow(SignInCommand())
-                 : std::string("No longer starts at sign-in"));
+  return studio;
 }
 
 bool TForm1::FormMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
-  if (msg == WM_INITMENUPOPUP && HIWORD(lp)) {
-    // The check mark shows what the registry holds now, whoever changed it
-    // (Task Manager's Startup tab included).
-    const bool checked = win32::RunsAtSignIn(kRunValueName, SignInCommand());
-    ::CheckMenuItem(reinterpret_cast<HMENU>(wp), kStartWithWindowsCommand,
-                    MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
-    // And what the settings file says of a hung studio.
-    win32::TIniFile ini(SettingsPath());
-    ::CheckMenuItem(reinterpret_cast<HMENU>(wp), kRestartHungCommand,
-                    MF_BYCOMMAND | (ReadRestartHung(ini) ? MF_CHECKED : MF_UNCHECKED));
-    return false;  // the system goes on preparing its menu
-  }
-  if (msg == WM_SYSCOMMAND && (wp & 0xFFF0) == kOpenLogCommand) {
-    OpenLog();
-    result = 0;
-    return true;
-  }
-  if (msg == WM_SYSCOMMAND && (wp & 0xFFF0) == kStateCommand) {
-    result = 0;
-    ShowState();
-    return true;
-  }
-  if (msg == WM_SYSCOMMAND && (wp & 0xFFF0) == kStartWithWindowsCommand) {
-    ToggleStartWithWindows();
-    result = 0;
-    return true;
-  }
-  if (msg == WM_SYSCOMMAND && (wp & 0xFFF0) == kRestartHungCommand) {
-    result = 0;
-    ToggleRestartHung();
-    return true;
-  }
+  // Both are made once the controls are: the messages before them are not theirs.
+  if (menu_ && menu_->HandleMessage(msg, wp, lp, result)) return true;
   if (msg == kStudioEndedMessage) {
     if (keeper_.ProcessEnded(static_cast<unsigned long>(wp))) {
       ticker_.RunOnTargetEnd(NextRestart, *this, clock_, Timer1->Interval());
@@ -339,9 +236,7 @@ bool TForm1::FormMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     result = 0;
     return true;
   }
-  if (activate_message_ && msg == activate_message_) {
-    if (::IsIconic(Handle())) ::ShowWindow(Handle(), SW_RESTORE);
-    ::SetForegroundWindow(Handle());
+  if (activation_ && activation_->Handle(msg)) {
     result = 0;
     return true;
   }

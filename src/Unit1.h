@@ -8,6 +8,7 @@
 
 #include "RXSpin/win32/RXSpin.h"
 #include "platform/timer.h"
+#include "platform/win32/activation.h"
 #include "platform/win32/filename_edit.h"
 #include "platform/win32/form.h"
 #include "platform/win32/std_controls.h"
@@ -17,14 +18,10 @@
 #include "restart/studio_keeper.h"
 #include "restart/win32/clock.h"
 #include "restart/win32/studio_system.h"
+#include "system_menu.h"
 
 namespace orvanth {
 
-// The items of the program's own in the window's system menu.
-inline constexpr UINT kOpenLogCommand = 0x0100;
-inline constexpr UINT kStartWithWindowsCommand = 0x0110;
-inline constexpr UINT kRestartHungCommand = 0x0120;
-inline constexpr UINT kStateCommand = 0x0130;
 // Posted by the wait on the studio's process when it ends; wParam is its id.
 inline constexpr UINT kStudioEndedMessage = WM_APP + 0x200;
 // Another start of the program asks the running one to come to the front; it
@@ -74,13 +71,9 @@ class TForm1 : public win32::TForm, private WatchdogHost {
   // Logs a restart time or a path that changed since it was last logged.
   void LogFieldChanges();
   void SaveSettingsAndLog();
-  void AddSystemMenuItems();
-  void OpenLog();
-  // The state box: the studio now, the next and last restart, the last day's
-  // and week's restarts read back from the log.
-  void ShowState();
-  void ToggleStartWithWindows();
-  void ToggleRestartHung();
+  // What the state box tells of the studio now: its window's process followed
+  // like the tick's, and that process's start.
+  StudioNow StudioForStateBox();
   void LoadWatchdogOptions();
 
   LocalClock clock_;
@@ -89,7 +82,8 @@ class TForm1 : public win32::TForm, private WatchdogHost {
   WatchdogTicker ticker_;
   std::string logged_time_;
   std::string logged_path_;
-  UINT activate_message_ = 0;
+  std::optional<SystemMenu> menu_;
+  std::optional<win32::ActivationRequests> activation_;
   // The studio's window and process as the system gives them, and the keeper
   // of the studio on them; the process's wait is stopped with the form, before
   // the window it posts to is destroyed.

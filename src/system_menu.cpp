@@ -1,0 +1,122 @@
+#include "system_menu.h"
+
+#include <shellapi.h>
+
+#include "platform/failure.h"
+#include "platform/win32/application.h"
+#include "platform/win32/ini_file.h"
+#include "platform/win32/sign_in_start.h"
+#include "platform/win32/text.h"
+#include "restart/activity_log.h"
+#include "restart/state_text.h"
+#include "restart/win32/target_process.h"
+#include "settings/watchdog_options.h"
+
+namespace orvanth {
+
+namespace {
+
+void OpenLog(const SystemMenuContext& menu) {
+  // The user's own click: here the shell may show what it likes.
+  // The shell documents its answer, not the thread's last error: cleared first,
+  // so that an error left by an earlier call cannot stand in for its reason.
+  ::SetLastError(ERROR_SUCCESS);
+  const auto result = reinterpret_cast<INT_PTR>(
+      ::ShellExecuteW(menu.window, L"open", menu.log_path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  const DWORD error = ::GetLastError();  // before any other call can change it
+  if (result <= 32) {
+    ReportFailure("Unable to open the log " + win32::Narrow(menu.log_path) + ": " + ShellRefusalReason(error, result));
+  }
+}
+
+// The studio now, the next and last restart, the last day's and week's restarts
+// read back from the log, in a box modal for the whole program while the
+// watchdog goes on behind it.
+void ShowState(const SystemMenuContext& menu) {
+  // One box at a time: a second request while a box shows is dropped.
+  if (menu.application.ShowsErrorBox()) return;
+  const StudioState state = ReadStudioState(menu.studio_now(), win32::Narrow(menu.log_path));
+  menu.application.ShowMessageBox(StateText(state), MB_ICONINFORMATION);
+}
+
+// The Run value that starts the program at sign-in, and what it holds for this
+// copy: its full path in quotes.
+constexpr wchar_t kRunValueName[] = L"RestartOrvanth";
+std::wstring SignInCommand() { return L"\"" + win32::ModulePath() + L"\""; }
+
+// What the registry holds now, whoever changed it (Task Manager's Startup tab included).
+bool StartsWithWindows(const SystemMenuContext&) { return win32::RunsAtSignIn(kRunValueName, SignInCommand()); }
+
+void ToggleStartWithWindows(const SystemMenuContext& menu) {
+  const bool run = !win32::RunsAtSignIn(kRunValueName, SignInCommand());
+  const win32::SignInChange change = win32::SetRunAtSignIn(kRunValueName, SignInCommand(), run);
+  if (!change) {
+    ReportFailure("Unable to change the start at sign-in: " + change.Reason());
+    return;
+  }
+  menu.log.Write(run ? "Starts at sign-in from now on: " + win32::Narrow(SignInCommand())
+                     : std::string("No longer starts at sign-in"));
+}
+
+// What the settings file says of a hung studio.
+bool RestartsHung(const SystemMenuContext& menu) {
+  win32::TIniFile ini(menu.settings_path);
+  return ReadRestartHung(ini);
+}
+
+void ToggleRestartHung(const SystemMenuContext& menu) {
+  // Written at once, and only this key: the window's close writes the other two.
+  // A refused write throws the usual error and changes nothing.
+  win32::TIniFile ini(menu.settings_path);
+  const bool on = !ReadRestartHung(ini);
+  WriteRestartHung(ini, on);
+  menu.set_restart_hung(on);
+  menu.log.Write(on ? "A hung studio is restarted from now on: after " + std::to_string(menu.hung_seconds()) +
+                          " s without an answer"
+                    : std::string("A hung studio is no longer restarted"));
+}
+
+// The items in the menu's order, after the system's own.
+constexpr SystemMenuItem kItems[] = {
+    {0, nullptr, nullptr, nullptr},
+    {kOpenLogCommand, L"Открыть журнал", nullptr, OpenLog},
+    {kStateCommand, L"Состояние…", nullptr, ShowState},
+    {kStartWithWindowsCommand, L"Запускать при входе в Windows", StartsWithWindows, ToggleStartWithWindows},
+    {kRestartHungCommand, L"Перезапускать зависшую программу", RestartsHung, ToggleRestartHung},
+};
+
+}  // namespace
+
+SystemMenu::SystemMenu(SystemMenuContext context) : context_(std::move(context)) {
+  const HMENU menu = ::GetSystemMenu(context_.window, FALSE);
+  if (!menu) return;
+  for (const SystemMenuItem& item : kItems) {
+    if (item.command) {
+      ::AppendMenuW(menu, MF_STRING, item.command, item.text);
+    } else {
+      ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    }
+  }
+}
+
+bool SystemMenu::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+  if (msg == WM_INITMENUPOPUP && HIWORD(lp)) {
+    const auto menu = reinterpret_cast<HMENU>(wp);
+    for (const SystemMenuItem& item : kItems) {
+      if (!item.checked) continue;
+      ::CheckMenuItem(menu, item.command, MF_BYCOMMAND | (item.checked(context_) ? MF_CHECKED : MF_UNCHECKED));
+    }
+    return false;  // the system goes on preparing its menu
+  }
+  if (msg != WM_SYSCOMMAND) return false;
+  for (const SystemMenuItem& item : kItems) {
+    if (item.command && (wp & 0xFFF0) == item.command) {
+      result = 0;
+      item.choose(context_);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace orvanth

@@ -1,0 +1,66 @@
+// The program's own items in the window's system menu (Alt+Space, or a click on
+// the title bar's icon): one table, each item with its command, its text, how its
+// check mark is read and what choosing it does. The form installs the table and
+// hands its menu's messages here; an item is a row of the table and its functions.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+#include "restart/win32/state_box.h"
+
+namespace orvanth {
+
+class ActivityLog;
+namespace win32 {
+class TApplication;
+}
+
+// The items' commands. The system keeps a command's low four bits for itself.
+inline constexpr UINT kOpenLogCommand = 0x0100;
+inline constexpr UINT kStartWithWindowsCommand = 0x0110;
+inline constexpr UINT kRestartHungCommand = 0x0120;
+inline constexpr UINT kStateCommand = 0x0130;
+
+// What the items act on, filled by the form.
+struct SystemMenuContext {
+  win32::TApplication& application;  // its boxes: the state box, the error box
+  HWND window;                        // whose menu it is; owner of what the shell shows
+  ActivityLog& log;
+  std::wstring log_path;
+  std::string settings_path;  // UTF-8
+  // The watchdog's hung option: set once the file holds the item's choice; and
+  // the seconds of silence after which it ends a hung studio.
+  std::function<void(bool on)> set_restart_hung;
+  std::function<unsigned()> hung_seconds;
+  // What the watchdog knows of the studio now, for the state box.
+  std::function<StudioNow()> studio_now;
+};
+
+struct SystemMenuItem {
+  UINT command;          // 0 for a separator
+  const wchar_t* text;   // null for a separator
+  // The check mark, read each time the menu opens; null for an item without one.
+  bool (*checked)(const SystemMenuContext&);
+  void (*choose)(const SystemMenuContext&);
+};
+
+class SystemMenu {
+ public:
+  // Appends the table's items to the system menu of `context.window`. Without a
+  // system menu the items are simply not there; the window works alike.
+  explicit SystemMenu(SystemMenuContext context);
+
+  // The window's messages, before the system's handling: the system menu about
+  // to open gets each check mark as the item reads it now (and goes on to the
+  // system), an item's command runs the item. True when handled, with `result`.
+  // An error of an item's choice (a refused write) comes out of here.
+  bool HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
+
+ private:
+  SystemMenuContext context_;
+};
+
+}  // namespace orvanth

@@ -78,8 +78,7 @@ TForm1::TForm1(win32::TApplication& application, ActivityLog& log, std::wstring 
       .log = log_,
       .log_path = log_path_,
       .settings_path = SettingsPath(),
-      .set_restart_hung = [this](bool on) { keeper_.SetRestartHung(on); },
-      .hung_seconds = [this] { return keeper_.HungSeconds(); },
+      .keeper = keeper_,
       .studio_now = [this] { return StudioForStateBox(); },
   });
   activation_.emplace(Handle(), kActivateMessage);

@@ -70,8 +70,8 @@ void ToggleRestartHung(const SystemMenuContext& menu) {
   win32::TIniFile ini(menu.settings_path);
   const bool on = !ReadRestartHung(ini);
   WriteRestartHung(ini, on);
-  menu.set_restart_hung(on);
-  menu.log.Write(on ? "A hung studio is restarted from now on: after " + std::to_string(menu.hung_seconds()) +
+  menu.keeper.SetRestartHung(on);
+  menu.log.Write(on ? "A hung studio is restarted from now on: after " + std::to_string(menu.keeper.HungSeconds()) +
                           " s without an answer"
                     : std::string("A hung studio is no longer restarted"));
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "restart/studio_keeper.h"
 #include "restart/win32/state_box.h"
 
 namespace orvanth {
@@ -31,10 +32,9 @@ struct SystemMenuContext {
   ActivityLog& log;
   std::wstring log_path;
   std::string settings_path;  // UTF-8
-  // The watchdog's hung option: set once the file holds the item's choice; and
-  // the seconds of silence after which it ends a hung studio.
-  std::function<void(bool on)> set_restart_hung;
-  std::function<unsigned()> hung_seconds;
+  // The keeper of the studio, whose options the items of [Watchdog] set once
+  // the file holds their choice.
+  StudioKeeper& keeper;
   // What the watchdog knows of the studio now, for the state box.
   std::function<StudioNow()> studio_now;
 };

@@ -169,26 +169,36 @@ void TForm1::SaveSettingsAndLog() {
   log_.Write("Settings saved: studio " + FE->FileName() + "; restart time " + RS_Time->Text());
 }
 
-void TForm1::DoSessionEndAllowed() { keeper_.SessionEndAllowed(); }
-
-void TForm1::DoSessionEndCancelled() {
-  // The watchdog goes on at once: a studio that Windows ended meanwhile is
-  // launched within this tick, not the next one.
-  if (keeper_.SessionEndCancelled()) Timer1Timer();
+void TForm1::DoSessionEndAllowed(bool close_app) {
+  // The Restart Manager's question ends no session: the watchdog goes on until
+  // it is told to close.
+  if (!close_app) keeper_.SessionEndAllowed();
 }
 
-void TForm1::DoSessionEnd() {
+void TForm1::DoSessionEndCancelled() {
+  // The watchdog goes on at once, once Windows has its answer: a studio that
+  // Windows ended meanwhile is launched at the next message, not the next tick.
+  if (keeper_.SessionEndCancelled()) PostToSelf(kTickNowMessage);
+}
+
+void TForm1::DoSessionEnd(bool close_app) {
   // Log-off or shut-down: keep the day's changes, but show nothing that would
   // hold the session up, and launch nothing into a session that is going.
   keeper_.SessionEnded();
-  log_.Write("The Windows session ends");
+  log_.Write(close_app ? "Windows asks the program to close" : "The Windows session ends");
   try {
     LogFieldChanges();
     SaveSettingsAndLog();
   } catch (const std::exception&) {
     // Already in the log; the session goes on ending.
   }
-  log_.Tell(LogEvent::kEnded, "Ended: the Windows session ended");
+  if (!close_app) {
+    log_.Tell(LogEvent::kEnded, "Ended: the Windows session ended");
+    return;
+  }
+  // The Restart Manager: the program must close now, whatever the save did.
+  log_.Tell(LogEvent::kEnded, "Ended: Windows asked the program to close");
+  Release();
 }
 
 double TForm1::RestartTime() { return RS_Time->Value(); }
@@ -228,6 +238,11 @@ StudioNow TForm1::StudioForStateBox() {
 bool TForm1::FormMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
   // Both are made once the controls are: the messages before them are not theirs.
   if (menu_ && menu_->HandleMessage(msg, wp, lp, result)) return true;
+  if (msg == kTickNowMessage) {
+    Timer1Timer();
+    result = 0;
+    return true;
+  }
   if (msg == kStudioEndedMessage) {
     if (keeper_.ProcessEnded(static_cast<unsigned long>(wp))) {
       ticker_.RunOnTargetEnd(NextRestart, *this, clock_, Timer1->Interval());

@@ -24,6 +24,8 @@ namespace orvanth {
 
 // Posted by the wait on the studio's process when it ends; wParam is its id.
 inline constexpr UINT kStudioEndedMessage = WM_APP + 0x200;
+// Posted to run the tick once the message that asked for it is done.
+inline constexpr UINT kTickNowMessage = WM_APP + 0x201;
 // Another start of the program asks the running one to come to the front; it
 // finds the window by its class and caption.
 inline constexpr wchar_t kActivateMessage[] = L"RestartOrvanth.Activate";
@@ -57,9 +59,9 @@ class TForm1 : public win32::TForm, private WatchdogHost {
  protected:
   void DoCreate() override { FormCreate(); }
   void DoClose() override { FormClose(); }
-  void DoSessionEndAllowed() override;
+  void DoSessionEndAllowed(bool close_app) override;
   void DoSessionEndCancelled() override;
-  void DoSessionEnd() override;
+  void DoSessionEnd(bool close_app) override;
   bool FormMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
  private:

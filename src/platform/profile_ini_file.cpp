@@ -11,9 +11,14 @@ ProfileIniFile::~ProfileIniFile() {
   // A flush that fails leaves the system's cached copy to be written later;
   // there is no caller left to tell.
   system_.Flush(FileName());
-  // A copy that cannot be deleted stays in the user's temporary folder, which
-  // the system's cleanup empties; it holds nothing that the file does not.
-  if (!copy_.empty()) steps_.Delete(copy_);
+  // The system may keep the copy it read cached as well: flushed first, so that
+  // nothing of it outlives the file. A copy that cannot be deleted stays in the
+  // user's temporary folder, which the system's cleanup empties; it holds
+  // nothing that the file does not.
+  if (!copy_.empty()) {
+    system_.Flush(copy_);
+    steps_.Delete(copy_);
+  }
 }
 
 void ProfileIniFile::RestoreOnce() {
@@ -75,6 +80,7 @@ void ProfileIniFile::WriteString(const std::string& section, const std::string& 
   // Written: later reads of this object see the file itself, now in an encoding
   // that the profile functions read.
   if (!copy_.empty()) {
+    system_.Flush(copy_);
     steps_.Delete(copy_);
     copy_.clear();
     read_path_ = FileName();

@@ -2,8 +2,9 @@
 
 namespace orvanth {
 
-SessionEndGate::SessionEndGate(ActivityLog& log, std::function<bool()> shutting_down)
-    : log_(log), shutting_down_(std::move(shutting_down)) {}
+SessionEndGate::SessionEndGate(ActivityLog& log, std::function<bool()> shutting_down,
+                               std::function<std::uint64_t()> steady_ms)
+    : log_(log), shutting_down_(std::move(shutting_down)), steady_ms_(std::move(steady_ms)) {}
 
 void SessionEndGate::Enter(State state) {
   if (state_ == State::kRunning) log_.Write(kSessionEndingLine);
@@ -16,7 +17,9 @@ void SessionEndGate::Leave() {
 }
 
 void SessionEndGate::EndAllowed() {
-  if (state_ != State::kEnded) Enter(State::kAllowed);
+  if (state_ == State::kEnded) return;
+  Enter(State::kAllowed);
+  allowed_at_ms_ = steady_ms_();
 }
 
 bool SessionEndGate::EndCancelled() {
@@ -40,6 +43,11 @@ bool SessionEndGate::HoldsBack() {
       Leave();
       return false;
     case State::kAllowed:
+      // Windows ends the session soon after the answer, or says that it was
+      // cancelled. Should neither come, the system's word decides after a while.
+      if (steady_ms_() - allowed_at_ms_ < kSessionEndPatienceMs || shutting_down_()) return true;
+      Leave();
+      return false;
     case State::kEnded:
       return true;
   }

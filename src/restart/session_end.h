@@ -6,6 +6,7 @@
 // is cancelled, the watchdog launches nothing and ends nothing.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 #include "restart/activity_log.h"
@@ -14,13 +15,19 @@ namespace orvanth {
 
 inline constexpr char kSessionEndingLine[] = "The Windows session is ending: the studio is not launched again";
 inline constexpr char kSessionGoesOnLine[] = "The Windows session goes on";
+// How long an end allowed holds the watchdog back without its WM_ENDSESSION
+// before the system is asked whether the session still ends: a question whose
+// answer never came (another program's doing) must not stop the watchdog for good.
+inline constexpr std::uint64_t kSessionEndPatienceMs = 60000;
 
 class SessionEndGate {
  public:
   // `shutting_down` asks the system whether the session is ending
   // (SM_SHUTTINGDOWN); it is asked only before the watchdog acts on the studio,
-  // and each tick while that answer alone holds the watchdog back.
-  SessionEndGate(ActivityLog& log, std::function<bool()> shutting_down);
+  // and each tick while that answer alone holds the watchdog back, or while an
+  // end allowed has waited `kSessionEndPatienceMs` on `steady_ms` for its
+  // WM_ENDSESSION.
+  SessionEndGate(ActivityLog& log, std::function<bool()> shutting_down, std::function<std::uint64_t()> steady_ms);
 
   // The program has answered that the session may end (WM_QUERYENDSESSION).
   void EndAllowed();
@@ -45,7 +52,9 @@ class SessionEndGate {
 
   ActivityLog& log_;
   std::function<bool()> shutting_down_;
+  std::function<std::uint64_t()> steady_ms_;
   State state_ = State::kRunning;
+  std::uint64_t allowed_at_ms_ = 0;
 };
 
 }  // namespace orvanth

@@ -16,8 +16,8 @@ struct Lines : ActivityLog {
 // Each step of a session's end as the window sees it, with what the watchdog may
 // do after it and the log lines it wrote. "query": the end allowed; "cancel":
 // WM_ENDSESSION(FALSE); "end": WM_ENDSESSION(TRUE); "down"/"up": what the system
-// says of the session from then on; "act": the watchdog is about to launch or
-// end the studio; "tick": a tick's check alone.
+// says of the session from then on; "wait": a minute passes; "act": the
+// watchdog is about to launch or end the studio; "tick": a tick's check alone.
 TEST(SessionEndGate, HoldsTheWatchdogBackFromTheEndAllowedUntilItIsCancelled) {
   const struct {
     const char* name;
@@ -39,6 +39,10 @@ TEST(SessionEndGate, HoldsTheWatchdogBackFromTheEndAllowedUntilItIsCancelled) {
        {"down", "tick", "act", "tick", "act", "up", "tick", "act"},
        {true, false, false, false, true, true},
        {kSessionEndingLine, kSessionGoesOnLine}},
+      {"an end allowed whose end never comes: the system's word decides after a minute",
+       {"query", "tick", "wait", "down", "tick", "up", "tick", "act"},
+       {false, false, true, true},
+       {kSessionEndingLine, kSessionGoesOnLine}},
       {"the system's word, then the end allowed and cancelled",
        {"down", "act", "query", "up", "tick", "cancel", "act"},
        {false, false, true, true},
@@ -48,7 +52,8 @@ TEST(SessionEndGate, HoldsTheWatchdogBackFromTheEndAllowedUntilItIsCancelled) {
     SCOPED_TRACE(c.name);
     Lines log;
     bool shutting_down = false;
-    SessionEndGate gate(log, [&] { return shutting_down; });
+    std::uint64_t now_ms = 0;
+    SessionEndGate gate(log, [&] { return shutting_down; }, [&] { return now_ms; });
     std::vector<bool> answers;
     for (const std::string& step : c.steps) {
       if (step == "query") gate.EndAllowed();
@@ -56,6 +61,7 @@ TEST(SessionEndGate, HoldsTheWatchdogBackFromTheEndAllowedUntilItIsCancelled) {
       if (step == "cancel") answers.push_back(gate.EndCancelled());
       if (step == "down") shutting_down = true;
       if (step == "up") shutting_down = false;
+      if (step == "wait") now_ms += kSessionEndPatienceMs;
       if (step == "act") answers.push_back(gate.MayAct());
       if (step == "tick") answers.push_back(!gate.HoldsBack());
     }
@@ -69,10 +75,13 @@ TEST(SessionEndGate, HoldsTheWatchdogBackFromTheEndAllowedUntilItIsCancelled) {
 TEST(SessionEndGate, TheTicksCheckAsksTheSystemNothingWhileTheSessionRuns) {
   Lines log;
   int asked = 0;
-  SessionEndGate gate(log, [&] {
-    ++asked;
-    return false;
-  });
+  SessionEndGate gate(
+      log,
+      [&] {
+        ++asked;
+        return false;
+      },
+      [] { return std::uint64_t{0}; });
   for (int i = 0; i < 100; ++i) EXPECT_FALSE(gate.HoldsBack());
   EXPECT_EQ(asked, 0);
   EXPECT_TRUE(gate.MayAct());

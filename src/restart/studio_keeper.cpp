@@ -8,7 +8,7 @@ StudioKeeper::StudioKeeper(StudioSystem& system, ActivityLog& log, Clock& clock)
     : system_(system),
       log_(log),
       journal_(log, clock),
-      session_(log, [&system] { return system.ShuttingDown(); }),
+      session_(log, [&system] { return system.ShuttingDown(); }, [&system] { return system.SteadyMs(); }),
       hung_(system, log) {
   // The order in which a standing studio's conditions are checked; the first
   // that holds ends it.

@@ -391,12 +391,15 @@ TEST_F(Program, NothingIsLaunchedWhileTheSessionEndsAndTheWatchdogGoesOnWhenItIs
   const HWND window = StartWatching(EncodeTimeOfDay(6, 30, 0, 0));
   ASSERT_TRUE(WaitUntil([&] { return LogOf(scratch_.path()).find("Studio window found") != std::string::npos; }, 5s));
   testing::Pump(1500ms);
-  EXPECT_EQ(::SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP), TRUE);
+  EXPECT_EQ(::SendMessageW(window, WM_QUERYENDSESSION, 0, 0), TRUE);
   testing::KillAllTargets();
   EXPECT_FALSE(TargetPid(5s)) << "launched while the session ends";
   EXPECT_EQ(testing::ReadStandInLog(studio_.parent_path()).size(), 1u);
-  ::SendMessageW(window, WM_ENDSESSION, FALSE, ENDSESSION_CLOSEAPP);
-  // The tick ran inside the message: the launch is asked for before it returns.
+  ::SendMessageW(window, WM_ENDSESSION, FALSE, 0);
+  // The tick runs once Windows has its answer, at once rather than at the next
+  // 10-second period.
+  EXPECT_TRUE(WaitUntil([&] { return LogOf(scratch_.path()).find("  Launching ") != std::string::npos; }, 2s))
+      << LogOf(scratch_.path());
   const std::string log = LogOf(scratch_.path());
   const auto ending = log.find("  The Windows session is ending: the studio is not launched again\r\n");
   const auto goes_on = log.find("  The Windows session goes on\r\n");
@@ -408,6 +411,26 @@ TEST_F(Program, NothingIsLaunchedWhileTheSessionEndsAndTheWatchdogGoesOnWhenItIs
   EXPECT_NE(launch, std::string::npos) << log;
   EXPECT_EQ(log.find("  The Windows session is ending", ending + 1), std::string::npos) << "told once\n" << log;
   EXPECT_TRUE(TargetPid(10s)) << "the studio is back";
+}
+
+// The Restart Manager (an installer replacing files the program holds) asks
+// with ENDSESSION_CLOSEAPP: no session ends, so the watchdog goes on; told to
+// close, the program saves, says so and ends, with no box in the way.
+TEST_F(Program, TheRestartManagersQuestionEndsNothingAndItsOrderEndsTheProgram) {
+  const HWND window = StartWatching(EncodeTimeOfDay(6, 30, 0, 0));
+  ASSERT_TRUE(WaitUntil([&] { return LogOf(scratch_.path()).find("Studio window found") != std::string::npos; }, 5s));
+  testing::Pump(1500ms);
+  EXPECT_EQ(::SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP), TRUE);
+  testing::KillAllTargets();
+  EXPECT_TRUE(TargetPid(5s)) << "the watchdog goes on after the Restart Manager's question";
+  ASSERT_TRUE(SetImmutable(ini_, true));  // the save fails: nothing may hold the close up
+  immutable_ = true;
+  ::SendMessageW(window, WM_ENDSESSION, TRUE, ENDSESSION_CLOSEAPP);
+  EXPECT_EQ(::WaitForSingleObject(program_->handle(), 10000), WAIT_OBJECT_0) << "the program ended";
+  EXPECT_FALSE(ErrorBox(500ms));
+  const std::string log = LogOf(scratch_.path());
+  EXPECT_EQ(log.find("The Windows session is ending"), std::string::npos) << log;
+  EXPECT_NE(log.find("  Ended: Windows asked the program to close\r\n"), std::string::npos) << log;
 }
 
 // Files as Notepad's "UTF-8 with BOM" and PowerShell leave them are read whole,

@@ -35,7 +35,7 @@ class RecordingForm : public win32::TForm {
     log.push_back("close");
     if (closes_to_refuse-- > 0) throw std::runtime_error("Unable to write to C:\\x.ini");
   }
-  void DoSessionEnd() override { log.push_back("session end"); }
+  void DoSessionEnd(bool) override { log.push_back("session end"); }
 };
 
 RECT BoundsInParent(HWND child) {

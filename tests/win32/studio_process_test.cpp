@@ -425,6 +425,22 @@ TEST(StudioProcess, AProcessNotWaitedOnIsStillHeldAndEnded) {
   }
 }
 
+// A studio that ended by itself just before a restart ends it refuses the end
+// with access denied, as Windows documents for a process that has terminated:
+// told by its handle that it has ended, the end counts as done, and the restart
+// is told as one. (A handle without the right to end a running studio still
+// gives the refusal: the table above.)
+TEST(StudioProcess, AnEndRefusedBecauseTheProcessHasEndedCountsAsDone) {
+  FakeProcessCalls fake;
+  fake.processes[4120] = {};
+  fake.windows[FakeWindow(10)] = 4120;
+  StudioProcess studio(fake, nullptr, kEnded);
+  ASSERT_EQ(studio.Follow(Seen(10, 4120)), FollowResult::kOpened);
+  fake.processes[4120].ended = true;
+  fake.processes[4120].exit_code = 1;
+  EXPECT_EQ(studio.End(), "");
+}
+
 TEST(StudioProcess, TheExitCodeTellsAnEndWithStillActiveFromARunningProcess) {
   const struct {
     bool ended;

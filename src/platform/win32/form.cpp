@@ -94,6 +94,13 @@ void TForm::Show() {
   if (HWND first = ::GetNextDlgTabItem(window_.get(), nullptr, FALSE)) ::SetFocus(first);
 }
 
+void TForm::PostToSelf(UINT msg) {
+  // Fails only for a window that is gone, which then has nothing left to do.
+  ::PostMessageW(window_.get(), msg, 0, 0);
+}
+
+void TForm::Release() { window_.Destroy(); }
+
 void TForm::Close() {
   try {
     DoClose();
@@ -150,14 +157,16 @@ LRESULT TForm::HandleMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (LOWORD(wp) != WA_INACTIVE && application_.ErrorBox()) application_.BringErrorBoxForward();
       break;
     case WM_QUERYENDSESSION:
-      DoSessionEndAllowed();
+      Guarded([&] { DoSessionEndAllowed((lp & ENDSESSION_CLOSEAPP) != 0); });
       return TRUE;
     case WM_ENDSESSION:
-      if (wp) {
-        DoSessionEnd();
-      } else {
-        DoSessionEndCancelled();
-      }
+      Guarded([&] {
+        if (wp) {
+          DoSessionEnd((lp & ENDSESSION_CLOSEAPP) != 0);
+        } else {
+          DoSessionEndCancelled();
+        }
+      });
       return 0;
     case WM_DPICHANGED: {
       ApplyDpi(HIWORD(wp));

@@ -52,11 +52,19 @@ class TForm {
   virtual void DoClose() {}
   // Windows asks whether the session may end; the form always lets it, and from
   // then on Windows may end the other programs while this one still runs.
-  virtual void DoSessionEndAllowed() {}
+  // `close_app`: not the session but this program is asked to close, by the
+  // Restart Manager (an installer replacing files it holds).
+  virtual void DoSessionEndAllowed(bool /*close_app*/) {}
   // The end that was allowed has been cancelled: the session goes on.
   virtual void DoSessionEndCancelled() {}
-  // The Windows session ends: no box may hold it up.
-  virtual void DoSessionEnd() {}
+  // The Windows session ends, or (`close_app`) this program must close: no box
+  // may hold either up.
+  virtual void DoSessionEnd(bool /*close_app*/) {}
+  // Posts `msg` to the window itself, to be handled once the current message is.
+  void PostToSelf(UINT msg);
+  // Destroys the window without its close handler (Windows' order to close,
+  // which nothing may hold up); the main form's end ends the message loop.
+  void Release();
   // Enter or Escape from a field: the form's default and cancel buttons; this
   // form has neither, so nothing happens by default.
   virtual void DialogKey(int) {}

@@ -221,7 +221,13 @@ std::string StudioProcess::Failure() const { return handle_ ? std::string() : wi
 std::string StudioProcess::End() {
   if (!handle_) return Failure();
   const DWORD error = calls_.Terminate(handle_, 0);
-  return error == ERROR_SUCCESS ? std::string() : win32::ErrorText(error);
+  if (error == ERROR_SUCCESS) return {};
+  // A process that has ended by itself refuses to be ended with access denied,
+  // as a handle without the right does: asked through the handle, which can
+  // always be waited on, it is ended all the same.
+  bool ended = false;
+  if (error == ERROR_ACCESS_DENIED && calls_.HasEnded(handle_, ended) == ERROR_SUCCESS && ended) return {};
+  return win32::ErrorText(error);
 }
 
 ProcessStart StudioProcess::StartTime() const {

@@ -158,6 +158,11 @@ void WatchdogJournal::Launched(const std::string& path, const std::string& folde
     const std::string line = "Launching " + path + " in " + where;
     if (ending_ == Ending::kHung) {
       Tell(LogEvent::kNote, line + ", after the studio hung");
+    } else if (ending_ == Ending::kCrashed) {
+      // The crash's own line went to the event log already.
+      Tell(LogEvent::kNote, line + ", after the studio crashed");
+    } else if (ending_ == Ending::kProcessEnded) {
+      Tell(LogEvent::kStudioGone, line + ", after the studio's process ended");
     } else if (ending_ == Ending::kNone && window_pid_ != 0) {
       // Its window was there at the latest tick, and nothing here ended it.
       Tell(LogEvent::kStudioGone, line + ", after the studio's window was gone");
@@ -230,6 +235,11 @@ void WatchdogJournal::EndedHung(unsigned long pid, unsigned seconds, const std::
   }
   ending_ = Ending::kHung;
   Tell(LogEvent::kStudioHung, silent + "ending process " + std::to_string(pid));
+}
+
+void WatchdogJournal::ProcessExited(bool crashed, const std::string& line) {
+  ending_ = crashed ? Ending::kCrashed : Ending::kProcessEnded;
+  Tell(crashed ? LogEvent::kStudioCrashed : LogEvent::kNote, line);
 }
 
 }  // namespace orvanth

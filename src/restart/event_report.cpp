@@ -20,6 +20,8 @@ std::optional<EventReport> EventReportFor(LogEvent kind) {
       return EventReport{kEventStudioGone, EventType::kWarning};
     case LogEvent::kStudioHung:
       return EventReport{kEventStudioHung, EventType::kWarning};
+    case LogEvent::kStudioCrashed:
+      return EventReport{kEventStudioCrashed, EventType::kWarning};
     case LogEvent::kFileMissing:
       return EventReport{kEventFileMissing, EventType::kError};
     case LogEvent::kLaunchRefused:

@@ -212,6 +212,21 @@ TEST(JournalKinds, EachLineGoesWithItsKind) {
        {{K::kNote, "Studio window found: process 4120"},
         {K::kStudioHung, "The studio has not answered for 61 s: ending process 4120"},
         {K::kNote, launching + ", after the studio hung"}}},
+      {"a crash, then an end from outside: each tells the launch after it",
+       [](WatchdogJournal& j, FakeClock&) {
+         j.WindowSeen(4120);
+         j.ProcessExited(true, "The studio crashed: process 4120, exit code 0xC0000005 (access violation)");
+         j.Launched("C:\\S\\s.exe", "C:\\S\\");
+         j.WindowSeen(4121);
+         j.ProcessExited(false, "The studio's process 4121 ended: exit code 1");
+         j.Launched("C:\\S\\s.exe", "C:\\S\\");
+       },
+       {{K::kNote, "Studio window found: process 4120"},
+        {K::kStudioCrashed, "The studio crashed: process 4120, exit code 0xC0000005 (access violation)"},
+        {K::kNote, launching + ", after the studio crashed"},
+        {K::kNote, "Studio window found: process 4121, 0 s after the launch"},
+        {K::kNote, "The studio's process 4121 ended: exit code 1"},
+        {K::kStudioGone, launching + ", after the studio's process ended"}}},
       {"a window gone and the launch refused: the refusal tells it, and the launch after is plain",
        [](WatchdogJournal& j, FakeClock&) {
          j.WindowSeen(4120);

@@ -12,19 +12,22 @@ std::string CauseText(RestartKind kind) {
     case RestartKind::kButton:
       return "кнопкой «Перезапустить сейчас»";
     case RestartKind::kStudioGone:
-      return "окно программы пропало (сбой или завершение извне)";
+      return "программа завершилась или её окно пропало";
     case RestartKind::kHung:
       return "программа зависла";
+    case RestartKind::kCrashed:
+      return "сбой программы";
   }
   return "";
 }
 
 std::string PeriodText(const std::string& title, const PeriodCounts& counts) {
   const int planned = counts.daily + counts.button;
-  const int unplanned = counts.studio_gone + counts.hung;
+  const int unplanned = counts.crashed + counts.studio_gone + counts.hung;
   return title + ":\n" + "плановые перезапуски: " + std::to_string(planned) + " (ежедневные " +
          std::to_string(counts.daily) + ", кнопкой " + std::to_string(counts.button) + ");\n" +
-         "внеплановые перезапуски: " + std::to_string(unplanned) + " (окно программы пропало " +
+         "внеплановые перезапуски: " + std::to_string(unplanned) + " (сбой программы " +
+         std::to_string(counts.crashed) + ", программа завершилась или окно пропало " +
          std::to_string(counts.studio_gone) + ", программа зависла " + std::to_string(counts.hung) + ");\n" +
          "без окна программы: " + FormatStateDuration(counts.seconds_without_window) + ".\n";
 }

@@ -34,8 +34,8 @@ StudioState Running() {
   state.pid = 4120;
   state.started = At(15, 6, 0, 4);
   state.next_restart = At(16, 6, 0, 0);
-  state.history.last_day = {1, 1, 2, 1, 754};
-  state.history.last_week = {7, 2, 5, 1, 3 * 3600 + 7 * 60};
+  state.history.last_day = {1, 1, 2, 1, 1, 754};
+  state.history.last_week = {7, 2, 5, 1, 3, 3 * 3600 + 7 * 60};
   state.history.last_restart = RestartRecord{At(15, 6, 0, 0), RestartKind::kDaily};
   state.history.known_since = At(1, 0, 0, 1);
   state.log_path = "C:\\RestartOrvanth\\RestartOrvanth.log";
@@ -52,12 +52,14 @@ TEST(StateText, AStudioThatRunsWithAWeekOfLog) {
             "\n"
             "За последние 24 часа:\n"
             "плановые перезапуски: 2 (ежедневные 1, кнопкой 1);\n"
-            "внеплановые перезапуски: 3 (окно программы пропало 2, программа зависла 1);\n"
+            "внеплановые перезапуски: 4 (сбой программы 1, программа завершилась или окно пропало 2, "
+            "программа зависла 1);\n"
             "без окна программы: 12 мин.\n"
             "\n"
             "За последние 7 дней:\n"
             "плановые перезапуски: 9 (ежедневные 7, кнопкой 2);\n"
-            "внеплановые перезапуски: 6 (окно программы пропало 5, программа зависла 1);\n"
+            "внеплановые перезапуски: 9 (сбой программы 3, программа завершилась или окно пропало 5, "
+            "программа зависла 1);\n"
             "без окна программы: 3 ч 07 мин.\n"
             "\n"
             "Журнал: C:\\RestartOrvanth\\RestartOrvanth.log");
@@ -98,9 +100,11 @@ TEST(StateText, EachStateHasItsLine) {
        [](StudioState& s) { s.history.last_restart = RestartRecord{At(15, 7, 1, 2), RestartKind::kButton}; },
        "Последний перезапуск: 15.12.2026 07:01:02, кнопкой «Перезапустить сейчас».\n", "ежедневный."},
       {"last restart after a crash",
+       [](StudioState& s) { s.history.last_restart = RestartRecord{At(14, 23, 0, 0), RestartKind::kCrashed}; },
+       "Последний перезапуск: 14.12.2026 23:00:00, сбой программы.\n", "ежедневный."},
+      {"last restart after an end from outside",
        [](StudioState& s) { s.history.last_restart = RestartRecord{At(14, 23, 0, 0), RestartKind::kStudioGone}; },
-       "Последний перезапуск: 14.12.2026 23:00:00, окно программы пропало (сбой или завершение извне).\n",
-       "ежедневный."},
+       "Последний перезапуск: 14.12.2026 23:00:00, программа завершилась или её окно пропало.\n", "ежедневный."},
       {"last restart of a hung studio",
        [](StudioState& s) { s.history.last_restart = RestartRecord{At(15, 8, 0, 0), RestartKind::kHung}; },
        "Последний перезапуск: 15.12.2026 08:00:00, программа зависла.\n", "ежедневный."},

@@ -17,7 +17,9 @@ enum class LineKind {
   kDaily,        // a daily restart ended the studio
   kButton,       // a restart asked for with the button ended the studio
   kHung,         // a hung studio was ended
-  kGone,         // launched after the studio's window was gone
+  kCrashed,      // the studio's process crashed
+  kProcessEnded, // the studio's process ended, by itself or from outside
+  kGone,         // launched after the studio's process ended or its window was gone
   kLaunch,       // any other launch
   kTrouble,      // the studio file missing, a launch refused, launches without a window
 };
@@ -31,7 +33,9 @@ bool Contains(std::string_view text, std::string_view part) { return text.find(p
 LineKind Classify(std::string_view text) {
   // Ordered by how often they come: the troubles' hourly lines and the launches first.
   if (StartsWith(text, "Launching ")) {
-    return EndsWith(text, ", after the studio's window was gone") ? LineKind::kGone : LineKind::kLaunch;
+    return EndsWith(text, ", after the studio's window was gone") || EndsWith(text, ", after the studio's process ended")
+               ? LineKind::kGone
+               : LineKind::kLaunch;
   }
   if (StartsWith(text, "Studio window found: process ")) return LineKind::kWindowFound;
   for (const std::string_view trouble :
@@ -45,6 +49,10 @@ LineKind Classify(std::string_view text) {
   if (StartsWith(text, "Restart asked for with the button: ended the studio's process ")) return LineKind::kButton;
   if (StartsWith(text, "The studio has not answered for ") && Contains(text, " s: ending process ")) {
     return LineKind::kHung;
+  }
+  if (StartsWith(text, "The studio crashed: process ")) return LineKind::kCrashed;
+  if (StartsWith(text, "The studio's process ") && Contains(text, " ended: exit code ")) {
+    return LineKind::kProcessEnded;
   }
   if (StartsWith(text, "RestartOrvanth ") && Contains(text, " started")) return LineKind::kStarted;
   if (StartsWith(text, "Ended: ") || StartsWith(text, "Could not start: ")) return LineKind::kEnded;
@@ -148,6 +156,8 @@ class HistoryReader {
       case LineKind::kDaily:
       case LineKind::kButton:
       case LineKind::kHung:
+      case LineKind::kCrashed:
+      case LineKind::kProcessEnded:
       case LineKind::kGone:
       case LineKind::kLaunch:
       case LineKind::kTrouble:
@@ -163,6 +173,7 @@ class HistoryReader {
         if (kind == LineKind::kDaily) CountRestart(at, RestartKind::kDaily);
         if (kind == LineKind::kButton) CountRestart(at, RestartKind::kButton);
         if (kind == LineKind::kHung) CountRestart(at, RestartKind::kHung);
+        if (kind == LineKind::kCrashed) CountRestart(at, RestartKind::kCrashed);
         if (kind == LineKind::kGone) CountRestart(at, RestartKind::kStudioGone);
         break;
     }
@@ -185,6 +196,9 @@ class HistoryReader {
           break;
         case RestartKind::kHung:
           ++counts->hung;
+          break;
+        case RestartKind::kCrashed:
+          ++counts->crashed;
           break;
       }
     }

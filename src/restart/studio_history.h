@@ -15,8 +15,10 @@ namespace orvanth {
 enum class RestartKind {
   kDaily,       // the daily restart
   kButton,      // asked for with the button
-  kStudioGone,  // the studio's window was gone (a crash, or ended from outside): launched again
+  kStudioGone,  // the studio's process ended, by itself or from outside, or its window was
+                // gone (before this version told crashes, a crash too): launched again
   kHung,        // its window stopped answering: ended and launched again
+  kCrashed,     // its process ended with a crash's exit code
 };
 
 struct RestartRecord {
@@ -31,6 +33,7 @@ struct PeriodCounts {
   int button = 0;
   int studio_gone = 0;
   int hung = 0;
+  int crashed = 0;
   // While the watchdog ran and the studio had no window. Time when no watchdog
   // ran (closed overnight, say) is not counted here.
   double seconds_without_window = 0;
@@ -56,8 +59,10 @@ struct StudioHistory {
 // start ("RestartOrvanth <version> started; ...") and end ("Ended: ..."). A
 // restart is counted at its line: "Daily restart: ended ...", "Restart asked for
 // with the button: ended ...", "The studio has not answered for N s: ending
-// ...", and the launch "..., after the studio's window was gone". The time
-// without a window runs from a restart, a launch or a trouble's line until
+// ...", "The studio crashed: process ...", and the launches "..., after the
+// studio's process ended" and "..., after the studio's window was gone" (the
+// launch after a crash is counted at the crash's line). The time without a
+// window runs from a restart, an end, a launch or a trouble's line until
 // "Studio window found"; it stops at the watchdog's end, and a run whose lines
 // stop without an end (the watchdog crashed, the PC lost power) stops at its
 // last line, seen when the next start comes. The last run is taken as the one

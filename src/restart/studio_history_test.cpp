@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "restart/activity_log.h"
+#include "restart/studio_conditions.h"
 
 namespace orvanth {
 namespace {
@@ -49,6 +50,11 @@ class LogFixture : public ActivityLog, public Clock {
   WatchdogJournal& Journal() { return *journal_; }
   void Launch() { journal_->Launched(kPath, kFolder); }
   void Found(unsigned long pid) { journal_->WindowSeen(pid); }
+  // The studio's process `pid` ended by itself with `code`, told as the keeper tells it.
+  void Exited(unsigned long pid, std::uint32_t code) {
+    const ExitTold told = TellExit(pid, code, false);
+    journal_->ProcessExited(told.kind == ExitKind::kCrashed, told.line);
+  }
 
   std::string text;
 
@@ -70,8 +76,8 @@ struct HistoryCase {
   StudioHistory expected;
 };
 
-PeriodCounts Counts(int daily, int button, int gone, int hung, double seconds) {
-  return PeriodCounts{daily, button, gone, hung, seconds};
+PeriodCounts Counts(int daily, int button, int gone, int hung, double seconds, int crashed = 0) {
+  return PeriodCounts{daily, button, gone, hung, crashed, seconds};
 }
 
 std::vector<HistoryCase> HistoryCases() {
@@ -117,6 +123,30 @@ std::vector<HistoryCase> HistoryCases() {
                    now,
                    StudioHistory{Counts(0, 0, 21, 1, 60 + 702 + 4), Counts(0, 0, 21, 1, 60 + 702 + 4),
                                  RestartRecord{At(22, 11), RestartKind::kHung}, At(21, 8), std::nullopt}});
+
+  cases.push_back({"crashes and ends told by their exit codes",
+                   [] {
+                     LogFixture f;
+                     f.At(At(22, 8)).Started();
+                     f.After(1).Found(4120);
+                     // A crash counts at its line, which begins the time without a
+                     // window; the launch after it is not counted again.
+                     f.At(At(22, 9)).Exited(4120, 0xC0000005);
+                     f.After(1).Launch();
+                     f.After(3).Found(4121);
+                     // Closed from outside: counted at its launch, with the windows gone.
+                     f.At(At(22, 10)).Exited(4121, 1);
+                     f.After(1).Launch();
+                     f.After(4).Found(4122);
+                     // A crash whose launch finds the studio file gone counts all the same.
+                     f.At(At(22, 11)).Exited(4122, 0xC0000001);
+                     f.After(2).Journal().NothingToLaunch(kPath);
+                     return Files{"", f.text};
+                   },
+                   now,
+                   StudioHistory{Counts(0, 0, 1, 0, 4 + 5 + 3600, 2), Counts(0, 0, 1, 0, 4 + 5 + 3600, 2),
+                                 RestartRecord{At(22, 11), RestartKind::kCrashed}, At(22, 8),
+                                 "The studio file is missing: " + kPath + "; looking again every 10 seconds"}});
 
   cases.push_back({"a watchdog closed overnight",
                    [] {
@@ -245,6 +275,7 @@ void ExpectHistory(const StudioHistory& got, const StudioHistory& expected) {
     EXPECT_EQ(g.button, e.button);
     EXPECT_EQ(g.studio_gone, e.studio_gone);
     EXPECT_EQ(g.hung, e.hung);
+    EXPECT_EQ(g.crashed, e.crashed);
     EXPECT_NEAR(g.seconds_without_window, e.seconds_without_window, 0.01);
   }
   ASSERT_EQ(got.last_restart.has_value(), expected.last_restart.has_value());

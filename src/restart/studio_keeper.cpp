@@ -18,11 +18,40 @@ StudioKeeper::StudioKeeper(StudioSystem& system, ActivityLog& log, Clock& clock)
 StudioWindow StudioKeeper::Find() { return known_ = system_.FindWindow(known_); }
 
 void StudioKeeper::Follow(StudioWindow seen) {
+  if (seen.pid != system_.Followed()) {
+    // Another process, or none: the one followed goes, and its end, when it
+    // has come, is told before its handle does.
+    TellHowItEnded();
+    own_end_pid_ = exit_told_pid_ = 0;
+  }
   const std::optional<std::string> refused = system_.Follow(seen);
   if (!refused) return;
   // Not asked again while this process shows the window: said once.
   log_.Write("Cannot open the studio's process " + std::to_string(seen.pid) + ": " + *refused +
              " Its end is noticed at the next check, and the watchdog cannot end it.");
+}
+
+std::string StudioKeeper::End() {
+  const std::string failure = system_.End();
+  if (failure.empty()) own_end_pid_ = system_.Followed();
+  return failure;
+}
+
+void StudioKeeper::TellHowItEnded() {
+  const unsigned long pid = system_.Followed();
+  // Windows ends the studio with the session: no end of the studio's own.
+  if (pid == 0 || pid == exit_told_pid_ || session_.HoldsBack()) return;
+  const ExitReading exit = system_.ExitCode();
+  if (exit.state != ExitState::kEnded) return;
+  exit_told_pid_ = pid;
+  const ExitTold told = TellExit(pid, exit.code, pid == own_end_pid_);
+  if (told.kind != ExitKind::kNone) journal_.ProcessExited(told.kind == ExitKind::kCrashed, told.line);
+}
+
+void StudioKeeper::LetGo(bool tell) {
+  if (tell) TellHowItEnded();
+  system_.Release();
+  own_end_pid_ = exit_told_pid_ = 0;
 }
 
 void StudioKeeper::EndForRestart() {
@@ -33,7 +62,7 @@ void StudioKeeper::EndForRestart() {
   // No window, or one that went before its process could be held: then there is
   // no owner to end, and nothing else may be ended in its place.
   const unsigned long pid = system_.Followed();
-  journal_.Ended(next_cause_, pid, pid ? system_.End() : std::string());
+  journal_.Ended(next_cause_, pid, pid ? End() : std::string());
   next_cause_ = RestartCause::kDaily;
 }
 
@@ -45,7 +74,7 @@ void StudioKeeper::CheckConditions() {
     if (!session_.MayAct()) break;
     for (StandingCondition* each : conditions_) each->Forget();
     Follow(sight.window);
-    const std::string failure = system_.End();
+    const std::string failure = End();
     condition->TellEnded(journal_, sight, failure);
     return;  // the window test looks again: the window may linger a moment
   }
@@ -61,7 +90,9 @@ bool StudioKeeper::WindowThere() {
   // a window whose process it has not seen before (a studio running at the start,
   // or started by other means).
   if (sight.window.pid) journal_.WindowSeen(sight.window.pid);
-  // Its process is held from now on; its end runs the next tick at once.
+  // Its process is held from now on; its end runs the next tick at once. A
+  // window gone lets the process go, told first when it has ended: this is
+  // where an end is told that the wait did not hear.
   Follow(sight.window);
   return !WindowGone(sight);
 }
@@ -87,11 +118,12 @@ bool StudioKeeper::ProcessEnded(unsigned long pid) {
     case EndedAction::kIgnore:
       return false;
     case EndedAction::kRelease:
-      system_.Release();
+      LetGo(false);
       return false;
     case EndedAction::kTickNow:
-      // Its end is handled: its handle goes, and the next window found is followed afresh.
-      system_.Release();
+      // Its end is told and handled: its handle goes, and the next window found
+      // is followed afresh.
+      LetGo(true);
       return true;
   }
   return false;

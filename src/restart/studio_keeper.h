@@ -9,6 +9,7 @@
 // a fake in the tests).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,6 +30,17 @@ struct LaunchOutcome {
   std::string failure;  // the shell's reason, with kRefused
 };
 
+// The followed process's exit code, as the system tells it.
+enum class ExitState {
+  kRunning,  // it still runs
+  kEnded,    // it ended with `code`
+  kUnknown,  // no process is held, or the system would not tell
+};
+struct ExitReading {
+  ExitState state = ExitState::kUnknown;
+  std::uint32_t code = 0;
+};
+
 // What the keeper needs of the system, one call per step.
 class StudioSystem : public WindowQuestions {
  public:
@@ -45,8 +57,11 @@ class StudioSystem : public WindowQuestions {
   virtual unsigned long Followed() = 0;
   // Lets the followed process go: its wait stopped, its handle closed.
   virtual void Release() = 0;
-  // Ends the followed process at once: "" when ended, else the system's reason.
+  // Ends the followed process at once, with exit code 0: "" when ended, else
+  // the system's reason.
   virtual std::string End() = 0;
+  // The followed process's exit code, through its handle.
+  virtual ExitReading ExitCode() = 0;
   // Asks the shell to open `path` in its folder, with no box of its own.
   virtual LaunchOutcome Launch(const std::string& path) = 0;
   // Whether Windows says that the session is ending (SM_SHUTTINGDOWN).
@@ -71,7 +86,8 @@ class StudioKeeper {
   // the first that holds has its process ended.
   void CheckConditions();
   // True when the studio's window is there (found once per tick); the journal
-  // hears of it, and its process is held from now on.
+  // hears of it, and its process is held from now on. A window gone lets its
+  // process go, told first when it has ended (the end that the wait did not hear).
   bool WindowThere();
   // Launches the studio at `path`, and tells the journal how that went.
   void Launch(const std::string& path);
@@ -81,7 +97,8 @@ class StudioKeeper {
   void RestartAsked() { next_cause_ = RestartCause::kButton; }
   void Rescheduled() { next_cause_ = RestartCause::kDaily; }
 
-  // The process waited on ended (`pid`): true when the tick is to run at once.
+  // The process waited on ended (`pid`): how it ended is told, unless the
+  // watchdog ended it; true when the tick is to run at once.
   bool ProcessEnded(unsigned long pid);
 
   // The Windows session's end (restart/session_end): true from EndCancelled
@@ -95,7 +112,17 @@ class StudioKeeper {
 
  private:
   StudioWindow Find();
+  // Follows the process of `seen`; the one followed before, when another, is
+  // told ending (TellHowItEnded) before it is let go.
   void Follow(StudioWindow seen);
+  // Ends the followed process: "" when ended, else the system's reason. Its
+  // end is the watchdog's own, told by whoever ended it, never as a crash.
+  std::string End();
+  // Tells how the followed process ended, once, when it has ended and the
+  // watchdog did not end it. Not while the Windows session ends.
+  void TellHowItEnded();
+  // The followed process let go (its end handled): told first, then released.
+  void LetGo(bool tell);
 
   StudioSystem& system_;
   ActivityLog& log_;
@@ -108,6 +135,8 @@ class StudioKeeper {
   StudioWindow known_;  // the window last found, with its process
   // What this tick's conditions found, for the window test that follows them.
   std::optional<StudioWindow> found_this_tick_;
+  unsigned long own_end_pid_ = 0;   // the followed process, when the watchdog ended it
+  unsigned long exit_told_pid_ = 0; // the followed process, once its end is told
 };
 
 }  // namespace orvanth

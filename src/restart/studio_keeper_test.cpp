@@ -6,108 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 #include <string>
 #include <vector>
 
-#include "restart/clock_fake.h"
+#include "restart/studio_keeper_fakes.h"
 
 namespace orvanth {
 namespace {
 
-struct Lines : ActivityLog {
-  std::vector<std::string> lines;
-  void Write(const std::string& event) override { lines.push_back(event); }
-  bool Has(const std::string& part) const {
-    for (const std::string& line : lines)
-      if (line.find(part) != std::string::npos) return true;
-    return false;
-  }
-  int Count(const std::string& part) const {
-    int n = 0;
-    for (const std::string& line : lines) n += line.find(part) != std::string::npos;
-    return n;
-  }
-};
-
-// The studio's window and process as a test sets them; every call recorded.
-struct FakeStudio : StudioSystem {
-  StudioWindow window{0x100, 4120};
-  std::map<unsigned long, std::string> refuse_open;  // pid -> reason
-  std::optional<std::string> refuse_question;
-  std::string refuse_end;
-  LaunchOutcome launch{LaunchResult::kLaunched, {}};
-  bool shutting_down = false;
-  std::uint64_t now_ms = 0;
-  std::vector<std::string> calls;
-  std::vector<std::function<void(StudioWindow)>> questions;
-  unsigned long followed = 0;
-  bool held = false;
-  unsigned long refused_pid = 0;
-
-  std::optional<std::string> Ask(StudioWindow, std::function<void(StudioWindow)> answered) override {
-    calls.push_back("ask");
-    if (refuse_question) return refuse_question;
-    questions.push_back(std::move(answered));
-    return std::nullopt;
-  }
-  std::uint64_t SteadyMs() override { return now_ms; }
-  StudioWindow FindWindow(StudioWindow) override {
-    calls.push_back("find");
-    return window;
-  }
-  std::optional<std::string> Follow(StudioWindow seen) override {
-    if (seen.pid == followed && (held || refused_pid == seen.pid)) return std::nullopt;
-    followed = seen.pid;
-    held = false;
-    if (seen.pid == 0) return std::nullopt;
-    calls.push_back("open " + std::to_string(seen.pid));
-    if (const auto it = refuse_open.find(seen.pid); it != refuse_open.end()) {
-      refused_pid = seen.pid;
-      return it->second;
-    }
-    held = true;
-    return std::nullopt;
-  }
-  unsigned long Watched() override { return held ? followed : 0; }
-  unsigned long Followed() override { return followed; }
-  void Release() override {
-    calls.push_back("release");
-    held = false;
-    followed = 0;
-  }
-  std::string End() override {
-    calls.push_back("end " + std::to_string(followed));
-    if (!held) return "Access is denied.";
-    return refuse_end;
-  }
-  LaunchOutcome Launch(const std::string& path) override {
-    calls.push_back("launch " + path);
-    return launch;
-  }
-  bool ShuttingDown() override { return shutting_down; }
-
-  void AnswerAll() {
-    auto pending = std::move(questions);
-    questions.clear();
-    for (auto& answer : pending) answer(window);
-  }
-};
-
-struct Keeper {
-  FakeStudio studio;
-  Lines log;
-  FakeClock clock;
-  StudioKeeper keeper{studio, log, clock};
-
-  // One tick that is no restart, as the scheduler runs it.
-  bool Tick(const std::string& path = "C:\\S\\s.exe") {
-    keeper.CheckConditions();
-    const bool there = keeper.WindowThere();
-    if (!there) keeper.Launch(path);
-    return there;
-  }
-};
+using keeper_testing::FakeStudio;
+using keeper_testing::Keeper;
+using keeper_testing::Lines;
 
 TEST(StudioConditions, TheWindowGoneAndTheProcessEndedDecideAlone) {
   EXPECT_TRUE(WindowGone({{0, 0}, 0}));
@@ -238,8 +147,9 @@ TEST(StudioKeeper, NothingIsLaunchedOrEndedWhileTheSessionEnds) {
   k.keeper.EndForRestart();
   k.keeper.Launch("C:\\S\\s.exe");
   EXPECT_TRUE(k.studio.calls.empty());
+  k.studio.exited = 0xC0000005;
   EXPECT_FALSE(k.keeper.ProcessEnded(4120)) << "ended by Windows with the session";
-  EXPECT_EQ(k.studio.calls, std::vector<std::string>{"release"});
+  EXPECT_EQ(k.studio.calls, std::vector<std::string>{"release"}) << "its exit code not even asked";
   EXPECT_TRUE(k.keeper.SessionEndCancelled());
   EXPECT_TRUE(k.keeper.MayTick());
   k.studio.window = {};
@@ -264,6 +174,120 @@ TEST(StudioKeeper, TheEndOfTheProcessWaitedOnAsksForATickAtOnce) {
   EXPECT_TRUE(k.keeper.ProcessEnded(4120));
   EXPECT_EQ(k.studio.Watched(), 0u);
   EXPECT_FALSE(k.keeper.ProcessEnded(4120)) << "heard once";
+}
+
+// How the studio's process ended is told once, whether the wait hears its end
+// or, the wait refused, the tick finds its window gone; the launch after it
+// says why, and a crash alone goes to the event log as one.
+TEST(StudioKeeper, TellsHowTheStudioEndedAndLaunchesItSayingWhy) {
+  const std::string launching = "Launching C:\\S\\s.exe in C:\\S\\";
+  const struct {
+    std::uint32_t code;
+    bool waits;
+    const char* line;
+    LogEvent kind;
+    const char* after;
+    LogEvent launch_kind;
+  } cases[] = {
+      {0xC0000005, true, "The studio crashed: process 4120, exit code 0xC0000005 (access violation)",
+       LogEvent::kStudioCrashed, ", after the studio crashed", LogEvent::kNote},
+      {0xC0000005, false, "The studio crashed: process 4120, exit code 0xC0000005 (access violation)",
+       LogEvent::kStudioCrashed, ", after the studio crashed", LogEvent::kNote},
+      {0, true, "The studio's process 4120 ended: exit code 0", LogEvent::kNote, ", after the studio's process ended",
+       LogEvent::kStudioGone},
+      {1, false, "The studio's process 4120 ended: exit code 1", LogEvent::kNote, ", after the studio's process ended",
+       LogEvent::kStudioGone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::hex << c.code << (c.waits ? ", heard by the wait" : ", seen by the tick"));
+    Keeper k;
+    k.studio.waits = c.waits;
+    k.Tick();
+    k.studio.exited = c.code;
+    k.studio.window = {};
+    EXPECT_EQ(k.keeper.ProcessEnded(4120), c.waits) << "the tick runs at once when the wait heard the end";
+    EXPECT_FALSE(k.Tick());
+    EXPECT_FALSE(k.Tick());  // the launch's window not there yet: told once all the same
+    EXPECT_EQ(k.log.lines, (std::vector<std::string>{"Studio window found: process 4120", c.line, launching + c.after,
+                                                     "No studio window within 10 seconds: launching C:\\S\\s.exe "
+                                                     "again, in C:\\S\\"}));
+    EXPECT_EQ(k.log.kinds, (std::vector<LogEvent>{LogEvent::kNote, c.kind, c.launch_kind, LogEvent::kNote}));
+  }
+}
+
+// A window gone is launched again at that tick, as always. Its process, when
+// it has ended by then, is told first (the end that the wait did not hear, as
+// in the 10-second period); one still running is let go untold, and so is a
+// process never opened, which has no exit code to read.
+TEST(StudioKeeper, AWindowGoneIsLaunchedAtOnceItsEndedProcessToldFirst) {
+  Keeper k;
+  k.Tick();
+  k.studio.window = {};
+  k.studio.exited = 0xC00000FD;
+  EXPECT_FALSE(k.Tick());
+  EXPECT_TRUE(k.log.Has("The studio crashed: process 4120, exit code 0xC00000FD (stack overflow)"));
+  EXPECT_TRUE(k.log.Has(", after the studio crashed"));
+
+  Keeper lingering;
+  lingering.Tick();
+  lingering.studio.window = {};
+  EXPECT_FALSE(lingering.Tick());
+  EXPECT_EQ(lingering.studio.Followed(), 0u) << "let go";
+  EXPECT_TRUE(lingering.log.Has(", after the studio's window was gone"));
+  EXPECT_FALSE(lingering.log.Has("ended: exit code"));
+
+  Keeper refused;
+  refused.studio.refuse_open[4120] = "Access is denied.";
+  refused.Tick();
+  refused.studio.window = {};
+  EXPECT_FALSE(refused.Tick());
+  EXPECT_TRUE(refused.log.Has(", after the studio's window was gone"));
+}
+
+// The watchdog's own ends (the daily restart, the button's, a hung studio's)
+// are told by what ended the studio, never as a crash or an end of its own:
+// whether the wait hears them or the tick finds the window gone.
+TEST(StudioKeeper, TheWatchdogsOwnEndsTellNoCrashAndNoEnd) {
+  const struct {
+    const char* name;
+    void (*end)(Keeper&);
+    const char* after;
+  } cases[] = {
+      {"daily", [](Keeper& k) { k.keeper.EndForRestart(); }, "Launching C:\\S\\s.exe in C:\\S\\"},
+      {"button",
+       [](Keeper& k) {
+         k.keeper.RestartAsked();
+         k.keeper.EndForRestart();
+       },
+       "Launching C:\\S\\s.exe in C:\\S\\"},
+      {"hung",
+       [](Keeper& k) {
+         k.studio.now_ms = 1000;
+         k.Tick();  // asks, and hears no answer
+         k.studio.now_ms = 12000;
+         k.Tick();
+       },
+       "Launching C:\\S\\s.exe in C:\\S\\, after the studio hung"},
+  };
+  for (const bool waits : {true, false}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (waits ? ", heard by the wait" : ", seen by the tick"));
+      Keeper k;
+      k.studio.waits = waits;
+      k.keeper.SetHungOptions(true, 10);
+      k.Tick();
+      k.studio.AnswerAll();
+      c.end(k);
+      ASSERT_EQ(k.studio.exited, std::optional<std::uint32_t>(0)) << "ended";
+      k.studio.window = {};
+      EXPECT_EQ(k.keeper.ProcessEnded(4120), waits);
+      EXPECT_FALSE(k.Tick());
+      EXPECT_FALSE(k.log.Has("crashed"));
+      EXPECT_FALSE(k.log.Has("ended: exit code"));
+      EXPECT_EQ(k.log.lines.back(), c.after);
+      EXPECT_EQ(std::count(k.log.kinds.begin(), k.log.kinds.end(), LogEvent::kStudioGone), 0);
+    }
+  }
 }
 
 }  // namespace

@@ -723,14 +723,64 @@ TEST_F(Program, TheLogTellsTheRelaunchOfAKilledStudioWithItsProcess) {
   for (const std::string& event :
        {std::string("  RestartOrvanth "), "started; settings file " + Narrow(ini_.wstring()) + "\r\n",
         "  Watching " + studio_path_ + "; restart time 06:30:00; next restart ",
+        // Ended from outside: TerminateProcess with exit code 1.
+        "  The studio's process " + std::to_string(first) + " ended: exit code 1\r\n",
         "  Launching " + studio_path_ + " in " + Narrow(studio_.parent_path().wstring()) +
-            "\\, after the studio's window was gone\r\n",
+            "\\, after the studio's process ended\r\n",
         found,
         std::string("  Settings saved: studio "), std::string("  Ended: the window was closed\r\n")}) {
     EXPECT_NE(log.find(event), std::string::npos) << event << "\n" << log;
   }
   EXPECT_LT(log.find(running), log.find("  Launching ")) << "the window at the start comes before the relaunch";
   EXPECT_LT(log.find("  Launching "), log.find(found)) << "the launch comes before its window";
+}
+
+// Ends the stand-in studio at once with `code`, as a crash ends a program.
+void EndStudioWith(DWORD code) {
+  const HWND studio = testing::FindTargetWindow();
+  ASSERT_TRUE(studio);
+  ::PostMessageW(studio, ::RegisterWindowMessageW(L"OrvanthStandIn.Exit"), code, 0);
+}
+
+// A studio closed (its window closed, exit code 0) is told ending with its code,
+// and launched again as after an end; one that crashes is told as a crash, its
+// code named, and the launch after it says so.
+TEST_F(Program, ACrashIsToldAsACrashAndACloseAsAnEnd) {
+  DWORD first = 0;
+  StartWatching(EncodeTimeOfDay(6, 30, 0, 0), &first);
+  ASSERT_TRUE(first);
+  auto log_has = [&](const std::string& part) { return LogOf(scratch_.path()).find(part) != std::string::npos; };
+  ASSERT_TRUE(WaitUntil([&] { return log_has("  Studio window found: process " + std::to_string(first)); }, 5s));
+  testing::Pump(1500ms);
+  ::PostMessageW(testing::FindTargetWindow(), WM_CLOSE, 0, 0);
+  const std::string ended = "  The studio's process " + std::to_string(first) + " ended: exit code 0\r\n";
+  const std::string after_end = ", after the studio's process ended\r\n";
+  ASSERT_TRUE(WaitUntil([&] { return log_has(ended) && log_has(after_end); }, 10s)) << LogOf(scratch_.path());
+  const auto second = TargetPid(12s);
+  ASSERT_TRUE(second);
+  ASSERT_NE(*second, first);
+  // The watchdog looks again 10 seconds after a launch: from then on it holds the new process.
+  ASSERT_TRUE(WaitUntil([&] { return log_has("  Studio window found: process " + std::to_string(*second) + ", "); },
+                        15s))
+      << LogOf(scratch_.path());
+  testing::Pump(1500ms);
+  EndStudioWith(0xC0000005);
+  const std::string crashed =
+      "  The studio crashed: process " + std::to_string(*second) + ", exit code 0xC0000005 (access violation)\r\n";
+  const std::string after_crash = ", after the studio crashed\r\n";
+  ASSERT_TRUE(WaitUntil([&] { return log_has(crashed) && log_has(after_crash); }, 10s)) << LogOf(scratch_.path());
+  const auto third = TargetPid(12s);
+  ASSERT_TRUE(third);
+  EXPECT_NE(*third, *second);
+  const std::string log = LogOf(scratch_.path());
+  EXPECT_LT(log.find(ended), log.find(after_end)) << log;
+  EXPECT_LT(log.find(crashed), log.find(after_crash)) << log;
+  EXPECT_EQ(log.find("crashed: process " + std::to_string(first) + ","), std::string::npos) << "a close told as a crash\n"
+                                                                                            << log;
+  EXPECT_EQ(log.find("  The studio's process " + std::to_string(*second)), std::string::npos)
+      << "a crash told as an end\n" << log;
+  EXPECT_EQ(log.find("window was gone"), std::string::npos) << log;
+  EXPECT_EQ(log.find(crashed, log.find(crashed) + 1), std::string::npos) << "told once\n" << log;
 }
 
 TEST_F(Program, ASecondCopyBringsTheFirstForwardAndWritesNothing) {
@@ -963,9 +1013,13 @@ void WriteWeekOfLog(const fs::path& dir, Moment now, const std::string& studio, 
   at(older, now - 4, "Restart asked for with the button: ended the studio's process 102");
   at(older, now - 4, launch);
   found(older, now - 4 + 10 * kSecond, 103);
-  // A crash: 10 s.
+  // A window gone, as older versions told a crash: 10 s.
   at(older, now - 3.5, launch + ", after the studio's window was gone");
   found(older, now - 3.5 + 10 * kSecond, 104);
+  // A crash told by its exit code: 10 s.
+  at(older, now - 3.25, "The studio crashed: process 104, exit code 0xC0000005 (access violation)");
+  at(older, now - 3.25, launch + ", after the studio crashed");
+  found(older, now - 3.25 + 10 * kSecond, 204);
   // Closed overnight: not watched, not without a window.
   at(older, now - 3, "Ended: the window was closed");
   at(current, now - 2.5, "RestartOrvanth 1.3.0 started; settings file C:\\RestartOrvanth.ini");
@@ -1024,14 +1078,16 @@ TEST_F(Program, TheStateBoxTellsTheWeekFromTheLogWhileTheWatchdogGoesOn) {
            "\nРаботает с " + FormatStateMoment(*started.at) + ", процесс " + std::to_string(studio) + ".\n",
            "\nСледующий ежедневный перезапуск: " + FormatStateMoment(next_restart) + ".\n",
            "\nПоследний перезапуск: " + FormatStateMoment(now - 0.5) +
-               ", окно программы пропало (сбой или завершение извне).\n",
+               ", программа завершилась или её окно пропало.\n",
            std::string("\nЗа последние 24 часа:\n"
                        "плановые перезапуски: 1 (ежедневные 1, кнопкой 0);\n"
-                       "внеплановые перезапуски: 1 (окно программы пропало 1, программа зависла 0);\n"
+                       "внеплановые перезапуски: 1 (сбой программы 0, программа завершилась или окно пропало 1, "
+                       "программа зависла 0);\n"
                        "без окна программы: 5 мин.\n"),
            std::string("\nЗа последние 7 дней:\n"
                        "плановые перезапуски: 4 (ежедневные 3, кнопкой 1);\n"
-                       "внеплановые перезапуски: 3 (окно программы пропало 2, программа зависла 1);\n"
+                       "внеплановые перезапуски: 4 (сбой программы 1, программа завершилась или окно пропало 2, "
+                       "программа зависла 1);\n"
                        "без окна программы: 2 ч 06 мин.\n"),
            "\nЖурнал помнит события с " + FormatStateMoment(now - 6.9) + "; более ранних в нём нет.\n",
            "\nЖурнал: " + log_path,

@@ -7,6 +7,9 @@
 // With --lifetime-ms it ends by itself after that time. Posted the registered
 // message "OrvanthStandIn.Hang", its window thread stops reading messages for
 // wParam milliseconds (0: until the process is ended), as a hung studio does.
+// Posted "OrvanthStandIn.Exit", it ends at once with the exit code in wParam,
+// as a crash ends a program (Windows ends it with the exception's code, its
+// window going with it: no WM_DESTROY runs).
 #include <windows.h>
 #include <shellapi.h>
 
@@ -16,10 +19,15 @@
 namespace {
 
 UINT g_hang_message = 0;
+UINT g_exit_message = 0;
 
 LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (g_hang_message && msg == g_hang_message) {
     ::Sleep(wp ? static_cast<DWORD>(wp) : INFINITE);
+    return 0;
+  }
+  if (g_exit_message && msg == g_exit_message) {
+    ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(wp));
     return 0;
   }
   switch (msg) {
@@ -81,6 +89,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
 
   AppendLog();
   g_hang_message = ::RegisterWindowMessageW(L"OrvanthStandIn.Hang");
+  g_exit_message = ::RegisterWindowMessageW(L"OrvanthStandIn.Exit");
 
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;

@@ -21,6 +21,15 @@ std::optional<std::string> SystemStudio::Follow(StudioWindow seen) {
   return process_.Failure();
 }
 
+ExitReading SystemStudio::ExitCode() {
+  // GetExitCodeProcess through the one handle; a process not held, or whose
+  // code the system will not tell, is no end to tell.
+  const ProcessExit exit = process_.ExitCode();
+  if (!exit.failure.empty()) return {};
+  if (!exit.ended) return {ExitState::kRunning, 0};
+  return {ExitState::kEnded, static_cast<std::uint32_t>(exit.code)};
+}
+
 LaunchOutcome SystemStudio::Launch(const std::string& path) { return LaunchOrvanth(launch_owner_, path); }
 
 }  // namespace orvanth::win32

@@ -23,6 +23,7 @@ class SystemStudio : public StudioSystem {
   unsigned long Followed() override { return process_.Pid(); }
   void Release() override { process_.Close(); }
   std::string End() override { return process_.End(); }
+  ExitReading ExitCode() override;
   LaunchOutcome Launch(const std::string& path) override;
   bool ShuttingDown() override { return ::GetSystemMetrics(SM_SHUTTINGDOWN) != 0; }
 

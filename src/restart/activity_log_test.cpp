@@ -6,19 +6,12 @@
 #include <vector>
 
 #include "restart/clock_fake.h"
+#include "restart/log_fake.h"
 
 namespace orvanth {
 namespace {
 
-struct FakeLog : ActivityLog {
-  std::vector<std::string> events;
-  std::vector<LogEvent> kinds;
-  void Write(const std::string& event) override { Tell(LogEvent::kNote, event); }
-  void Tell(LogEvent kind, const std::string& event) override {
-    events.push_back(event);
-    kinds.push_back(kind);
-  }
-};
+using FakeLog = testing::KindsLog;
 
 TEST(LogLine, DateTimeThenTheEventOnOneLine) {
   const Moment at = 46371.0 + EncodeTimeOfDay(6, 30, 5, 700);

@@ -8,19 +8,12 @@
 #include <vector>
 
 #include "restart/clock_fake.h"
+#include "restart/log_fake.h"
 
 namespace orvanth {
 namespace {
 
-struct FakeLog : ActivityLog {
-  std::vector<std::string> events;
-  std::vector<LogEvent> kinds;
-  void Write(const std::string& event) override { Tell(LogEvent::kNote, event); }
-  void Tell(LogEvent kind, const std::string& event) override {
-    events.push_back(event);
-    kinds.push_back(kind);
-  }
-};
+using FakeLog = testing::KindsLog;
 
 // Text lines as the log has them, without the line break, for the tests that
 // follow the clock.

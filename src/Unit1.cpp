@@ -143,13 +143,7 @@ void TForm1::LoadSettings() {
 
 void TForm1::LoadWatchdogOptions() {
   win32::TIniFile ini(SettingsPath());
-  const WatchdogOptions options = ReadWatchdogOptions(ini);
-  keeper_.SetHungOptions(options.restart_hung, options.hung_seconds);
-  if (options.refused_hung_seconds) {
-    log_.Write("HungSeconds=" + *options.refused_hung_seconds + " in the settings file is not a whole number from " +
-               std::to_string(kMinHungSeconds) + " to " + std::to_string(kMaxHungSeconds) + ": " +
-               std::to_string(options.hung_seconds) + " s used");
-  }
+  ApplyWatchdogOptions(ReadWatchdogOptions(ini), keeper_, log_);
 }
 
 void TForm1::SaveSettings() {
@@ -231,7 +225,9 @@ StudioNow TForm1::StudioForStateBox() {
   if (seen.window && studio_.Process().Pid()) {
     studio.pid = studio_.Process().Pid();
     studio.start = studio_.Process().StartTime();
+    studio.memory = studio_.Process().Memory();
   }
+  studio.memory_limit_mb = keeper_.MaxMemoryMB();
   return studio;
 }
 

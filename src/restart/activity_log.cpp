@@ -158,6 +158,8 @@ void WatchdogJournal::Launched(const std::string& path, const std::string& folde
     const std::string line = "Launching " + path + " in " + where;
     if (ending_ == Ending::kHung) {
       Tell(LogEvent::kNote, line + ", after the studio hung");
+    } else if (ending_ == Ending::kMemory) {
+      Tell(LogEvent::kNote, line + ", after the studio passed its memory limit");
     } else if (ending_ == Ending::kCrashed) {
       // The crash's own line went to the event log already.
       Tell(LogEvent::kNote, line + ", after the studio crashed");
@@ -235,6 +237,18 @@ void WatchdogJournal::EndedHung(unsigned long pid, unsigned seconds, const std::
   }
   ending_ = Ending::kHung;
   Tell(LogEvent::kStudioHung, silent + "ending process " + std::to_string(pid));
+}
+
+void WatchdogJournal::EndedOverMemory(unsigned long pid, std::uint64_t mb, unsigned limit_mb,
+                                      const std::string& failure) {
+  const std::string above =
+      "The studio uses " + std::to_string(mb) + " MB, above MaxMemoryMB=" + std::to_string(limit_mb) + ": ";
+  if (!failure.empty()) {
+    Tell(LogEvent::kStudioMemory, above + "could not end its process " + std::to_string(pid) + ": " + failure);
+    return;
+  }
+  ending_ = Ending::kMemory;
+  Tell(LogEvent::kStudioMemory, above + "restarting");
 }
 
 void WatchdogJournal::ProcessExited(bool crashed, const std::string& line) {

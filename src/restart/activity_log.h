@@ -23,6 +23,7 @@ enum class LogEvent {
   kStudioGone,        // the studio's window was gone while watched: launched again
   kStudioHung,        // the studio's process was ended because its window stopped answering
   kStudioCrashed,     // the studio's process ended with a crash's exit code
+  kStudioMemory,      // the studio's process was ended because it used more memory than allowed
   kFileMissing,       // the studio file is missing, or no path is set: when it begins, hourly
   kLaunchRefused,     // the shell refused the launch: when it begins, hourly
   kNoWindow,          // launched again and again without a window for 10 minutes, then hourly
@@ -78,12 +79,13 @@ enum class RestartCause { kDaily, kButton };
 // with fixed words: "Studio window found: process N" (after a launch, after a
 // trouble, and whenever the window's process is not the one last seen: at the
 // start, or a studio started by other means), "Launching P in F" with ", after
-// the studio hung", ", after the studio crashed", ", after the studio's process
-// ended" or ", after the studio's window was gone" when that was why, "Daily
+// the studio hung", ", after the studio crashed", ", after the studio passed its
+// memory limit", ", after the studio's process ended" or ", after the studio's
+// window was gone" when that was why, "Daily
 // restart: ended the studio's process N", "Restart asked for with the button:
 // ended the studio's process N", "The studio has not answered for N s: ending
 // process P", "The studio crashed: process P, exit code 0x...", "The studio's
-// process P ended: exit code N".
+// process P ended: exit code N", "The studio uses N MB, above MaxMemoryMB=M: restarting".
 class WatchdogJournal {
  public:
   WatchdogJournal(ActivityLog& log, Clock& clock) : log_(log), clock_(clock) {}
@@ -107,6 +109,10 @@ class WatchdogJournal {
   // was ended (or could not be, for `failure`); the launch that follows is told
   // as caused by it.
   void EndedHung(unsigned long pid, unsigned seconds, const std::string& failure);
+  // The studio's process `pid` used `mb` MB, above the limit of `limit_mb`, so it
+  // was ended (or could not be, for `failure`); the launch that follows is told
+  // as caused by it.
+  void EndedOverMemory(unsigned long pid, std::uint64_t mb, unsigned limit_mb, const std::string& failure);
   // The studio's process ended by itself or from outside, as `line` tells
   // (restart/studio_conditions' TellExit): a crash when `crashed`. The launch
   // that follows is told as caused by it.
@@ -128,7 +134,7 @@ class WatchdogJournal {
                              // a window) from its line at 10 minutes
   };
   // Why the studio's window went away before the next launch.
-  enum class Ending { kNone, kRestart, kHung, kCrashed, kProcessEnded };
+  enum class Ending { kNone, kRestart, kHung, kMemory, kCrashed, kProcessEnded };
 
   // True when the open trouble is this one; then it is counted, and told when
   // an hour has passed since the latest line about it.

@@ -220,6 +220,18 @@ TEST(JournalKinds, EachLineGoesWithItsKind) {
         {K::kNote, "Studio window found: process 4121, 0 s after the launch"},
         {K::kNote, "The studio's process 4121 ended: exit code 1"},
         {K::kStudioGone, launching + ", after the studio's process ended"}}},
+      {"a studio above its memory limit, ended or not",
+       [](WatchdogJournal& j, FakeClock&) {
+         j.WindowSeen(4120);
+         j.EndedOverMemory(4120, 2100, 2048, "Access is denied.");
+         j.EndedOverMemory(4120, 2100, 2048, "");
+         j.Launched("C:\\S\\s.exe", "C:\\S\\");
+       },
+       {{K::kNote, "Studio window found: process 4120"},
+        {K::kStudioMemory,
+         "The studio uses 2100 MB, above MaxMemoryMB=2048: could not end its process 4120: Access is denied."},
+        {K::kStudioMemory, "The studio uses 2100 MB, above MaxMemoryMB=2048: restarting"},
+        {K::kNote, launching + ", after the studio passed its memory limit"}}},
       {"a window gone and the launch refused: the refusal tells it, and the launch after is plain",
        [](WatchdogJournal& j, FakeClock&) {
          j.WindowSeen(4120);

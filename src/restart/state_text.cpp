@@ -17,18 +17,21 @@ std::string CauseText(RestartKind kind) {
       return "программа зависла";
     case RestartKind::kCrashed:
       return "сбой программы";
+    case RestartKind::kMemory:
+      return "превышен предел памяти";
   }
   return "";
 }
 
 std::string PeriodText(const std::string& title, const PeriodCounts& counts) {
   const int planned = counts.daily + counts.button;
-  const int unplanned = counts.crashed + counts.studio_gone + counts.hung;
+  const int unplanned = counts.crashed + counts.studio_gone + counts.hung + counts.memory;
   return title + ":\n" + "плановые перезапуски: " + std::to_string(planned) + " (ежедневные " +
          std::to_string(counts.daily) + ", кнопкой " + std::to_string(counts.button) + ");\n" +
          "внеплановые перезапуски: " + std::to_string(unplanned) + " (сбой программы " +
          std::to_string(counts.crashed) + ", программа завершилась или окно пропало " +
-         std::to_string(counts.studio_gone) + ", программа зависла " + std::to_string(counts.hung) + ");\n" +
+         std::to_string(counts.studio_gone) + ", программа зависла " + std::to_string(counts.hung) +
+         ", превышен предел памяти " + std::to_string(counts.memory) + ");\n" +
          "без окна программы: " + FormatStateDuration(counts.seconds_without_window) + ".\n";
 }
 
@@ -44,6 +47,21 @@ std::string StudioLine(const StudioState& state) {
   }
   if (state.history.last_trouble) return "Не запущена. Причина по журналу: " + *state.history.last_trouble;
   return "Не запущена.";
+}
+
+// "Память: 212 МБ; предел 1024 МБ.": the running studio's commit charge in
+// whole MB, as MaxMemoryMB counts it, and the limit when one is set.
+std::string MemoryLine(const StudioState& state) {
+  const std::string limit = std::to_string(state.memory_limit_mb) + " МБ.";
+  if (state.memory_bytes) {
+    const std::string used = "Память: " + std::to_string(*state.memory_bytes / (1024 * 1024)) + " МБ";
+    return state.memory_limit_mb ? used + "; предел " + limit : used + ".";
+  }
+  std::string line = "Память: система не сообщила";
+  if (!state.memory_unknown.empty()) line += ": " + state.memory_unknown;
+  // The system's reasons end with a full stop of their own.
+  if (line.back() != '.') line += ".";
+  return state.memory_limit_mb ? line + " Предел " + limit : line;
 }
 
 }  // namespace
@@ -66,7 +84,7 @@ std::string FormatStateDuration(double seconds) {
 
 std::string StateText(const StudioState& state) {
   std::string text = "Программа: " + (state.studio_path.empty() ? std::string("путь не задан") : state.studio_path) +
-                     "\n" + StudioLine(state) + "\n\n";
+                     "\n" + StudioLine(state) + "\n" + (state.pid ? MemoryLine(state) + "\n" : "") + "\n";
   text += "Следующий ежедневный перезапуск: " + FormatStateMoment(state.next_restart) + ".\n";
   const StudioHistory& history = state.history;
   if (history.last_restart) {

@@ -3,6 +3,7 @@
 // for the operator who wants one look at the studio PC.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -21,6 +22,12 @@ struct StudioState {
   // would not tell, with its reason in `start_unknown`.
   std::optional<Moment> started;
   std::string start_unknown;
+  // The commit charge of that process, through the same handle; none when the
+  // system would not tell, with its reason in `memory_unknown`.
+  std::optional<std::uint64_t> memory_bytes;
+  std::string memory_unknown;
+  // MaxMemoryMB: 0 for no limit.
+  unsigned memory_limit_mb = 0;
   Moment next_restart = 0;
   StudioHistory history;
   std::string log_path;

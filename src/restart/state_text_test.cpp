@@ -33,9 +33,10 @@ StudioState Running() {
   state.studio_path = "C:\\Program Files\\Orvanth\\OrvanthStudio.exe";
   state.pid = 4120;
   state.started = At(15, 6, 0, 4);
+  state.memory_bytes = 212ull * 1024 * 1024 + 1023;
   state.next_restart = At(16, 6, 0, 0);
-  state.history.last_day = {1, 1, 2, 1, 1, 754};
-  state.history.last_week = {7, 2, 5, 1, 3, 3 * 3600 + 7 * 60};
+  state.history.last_day = {1, 1, 2, 1, 1, 0, 754};
+  state.history.last_week = {7, 2, 5, 1, 3, 2, 3 * 3600 + 7 * 60};
   state.history.last_restart = RestartRecord{At(15, 6, 0, 0), RestartKind::kDaily};
   state.history.known_since = At(1, 0, 0, 1);
   state.log_path = "C:\\RestartOrvanth\\RestartOrvanth.log";
@@ -46,6 +47,7 @@ TEST(StateText, AStudioThatRunsWithAWeekOfLog) {
   EXPECT_EQ(StateText(Running()),
             "Программа: C:\\Program Files\\Orvanth\\OrvanthStudio.exe\n"
             "Работает с 15.12.2026 06:00:04, процесс 4120.\n"
+            "Память: 212 МБ.\n"
             "\n"
             "Следующий ежедневный перезапуск: 16.12.2026 06:00:00.\n"
             "Последний перезапуск: 15.12.2026 06:00:00, ежедневный.\n"
@@ -53,13 +55,13 @@ TEST(StateText, AStudioThatRunsWithAWeekOfLog) {
             "За последние 24 часа:\n"
             "плановые перезапуски: 2 (ежедневные 1, кнопкой 1);\n"
             "внеплановые перезапуски: 4 (сбой программы 1, программа завершилась или окно пропало 2, "
-            "программа зависла 1);\n"
+            "программа зависла 1, превышен предел памяти 0);\n"
             "без окна программы: 12 мин.\n"
             "\n"
             "За последние 7 дней:\n"
             "плановые перезапуски: 9 (ежедневные 7, кнопкой 2);\n"
-            "внеплановые перезапуски: 9 (сбой программы 3, программа завершилась или окно пропало 5, "
-            "программа зависла 1);\n"
+            "внеплановые перезапуски: 11 (сбой программы 3, программа завершилась или окно пропало 5, "
+            "программа зависла 1, превышен предел памяти 2);\n"
             "без окна программы: 3 ч 07 мин.\n"
             "\n"
             "Журнал: C:\\RestartOrvanth\\RestartOrvanth.log");
@@ -87,6 +89,26 @@ TEST(StateText, EachStateHasItsLine) {
          s.started.reset();
        },
        "\nНе запущена.\n", "процесс"},
+      {"not running: no memory, though a limit is set",
+       [](StudioState& s) {
+         s.pid = 0;
+         s.memory_limit_mb = 1024;
+       },
+       "\nНе запущена.\n\n", "Память"},
+      {"memory with its limit", [](StudioState& s) { s.memory_limit_mb = 1024; },
+       "процесс 4120.\nПамять: 212 МБ; предел 1024 МБ.\n\n", "Память: 212 МБ.\n"},
+      {"memory the system would not tell, with a limit",
+       [](StudioState& s) {
+         s.memory_bytes.reset();
+         s.memory_unknown = "Access is denied.";
+         s.memory_limit_mb = 64;
+       },
+       "\nПамять: система не сообщила: Access is denied. Предел 64 МБ.\n", "212"},
+      {"memory the system would not tell, no reason", [](StudioState& s) { s.memory_bytes.reset(); },
+       "\nПамять: система не сообщила.\n", "Предел"},
+      {"last restart for the memory",
+       [](StudioState& s) { s.history.last_restart = RestartRecord{At(15, 8, 0, 0), RestartKind::kMemory}; },
+       "Последний перезапуск: 15.12.2026 08:00:00, превышен предел памяти.\n", "ежедневный."},
       {"start time refused",
        [](StudioState& s) {
          s.started.reset();

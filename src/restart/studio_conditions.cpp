@@ -99,4 +99,38 @@ void HungCondition::TellEnded(WatchdogJournal& journal, const StudioSight& sight
   journal.EndedHung(sight.window.pid, silent_seconds_, failure);
 }
 
+std::uint64_t CommitBytes(bool extended, std::uint64_t private_usage, std::uint64_t pagefile_usage) {
+  return extended && private_usage != 0 ? private_usage : pagefile_usage;
+}
+
+bool MemoryCondition::Holds(const StudioSight& sight) {
+  if (limit_mb_ == 0 || sight.window.pid == 0) {
+    Forget();
+    return false;
+  }
+  if (sight.window.pid != pid_) {
+    Forget();
+    pid_ = sight.window.pid;
+  }
+  if (last_read_ms_ && sight.steady_ms - *last_read_ms_ < kMemoryReadMs) return false;
+  last_read_ms_ = sight.steady_ms;
+  const std::optional<std::uint64_t> bytes = memory_.PrivateBytes(pid_);
+  if (!bytes || *bytes / kBytesPerMB <= limit_mb_) {
+    above_ = 0;
+    return false;
+  }
+  last_mb_ = *bytes / kBytesPerMB;
+  return ++above_ >= kMemoryReadsAbove;
+}
+
+void MemoryCondition::TellEnded(WatchdogJournal& journal, const StudioSight& sight, const std::string& failure) {
+  journal.EndedOverMemory(sight.window.pid, last_mb_, limit_mb_, failure);
+}
+
+void MemoryCondition::Forget() {
+  pid_ = 0;
+  last_read_ms_.reset();
+  above_ = 0;
+}
+
 }  // namespace orvanth

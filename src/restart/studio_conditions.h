@@ -39,6 +39,23 @@ class WindowQuestions {
   virtual std::uint64_t SteadyMs() = 0;
 };
 
+// Reads the studio's memory through the one handle on its process: the memory
+// condition's only way to the studio.
+class MemoryQuestions {
+ public:
+  virtual ~MemoryQuestions() = default;
+  // The commit charge (private bytes) of process `pid` when it is the process
+  // held and the system tells it; nullopt otherwise.
+  virtual std::optional<std::uint64_t> PrivateBytes(unsigned long pid) = 0;
+};
+
+// The commit charge from what GetProcessMemoryInfo filled: PrivateUsage when
+// the system filled the extended structure (`extended`: its cb came back whole)
+// and set it, else PagefileUsage. Windows holds the commit charge in both,
+// except that Windows 7 leaves PagefileUsage 0; Wine 8 fills only the basic
+// structure, PrivateUsage left 0, and counts the studio's memory in PagefileUsage.
+std::uint64_t CommitBytes(bool extended, std::uint64_t private_usage, std::uint64_t pagefile_usage);
+
 // The window gone: the studio is launched (and looked for again 10 seconds on).
 bool WindowGone(const StudioSight& sight);
 
@@ -107,6 +124,39 @@ class HungCondition : public StandingCondition {
   HungWatch watch_;
   unsigned silent_seconds_ = 0;       // of the window found hung, for its line
   unsigned long unaskable_pid_ = 0;  // the process told as one that cannot be asked
+};
+
+// The studio's memory is read this often while a limit is set.
+inline constexpr std::uint64_t kMemoryReadMs = 10000;
+// Reads in a row above the limit that restart the studio.
+inline constexpr int kMemoryReadsAbove = 3;
+inline constexpr std::uint64_t kBytesPerMB = 1024 * 1024;
+
+// A studio that outgrows its memory: its commit charge, in whole MB, read every
+// kMemoryReadMs, above MaxMemoryMB at kMemoryReadsAbove reads in a row. Off
+// with no limit set (0): nothing is read. A read below the limit, or one the
+// system refuses, starts the count again; so does another process.
+class MemoryCondition : public StandingCondition {
+ public:
+  explicit MemoryCondition(MemoryQuestions& memory) : memory_(memory) {}
+
+  void SetLimitMB(unsigned limit_mb) {
+    limit_mb_ = limit_mb;
+    Forget();
+  }
+  unsigned LimitMB() const { return limit_mb_; }
+
+  bool Holds(const StudioSight& sight) override;
+  void TellEnded(WatchdogJournal& journal, const StudioSight& sight, const std::string& failure) override;
+  void Forget() override;
+
+ private:
+  MemoryQuestions& memory_;
+  unsigned limit_mb_ = 0;
+  unsigned long pid_ = 0;                     // the process whose reads count
+  std::optional<std::uint64_t> last_read_ms_;  // on the steady count
+  int above_ = 0;                              // reads in a row above the limit
+  std::uint64_t last_mb_ = 0;                  // the latest read above it, for its line
 };
 
 }  // namespace orvanth

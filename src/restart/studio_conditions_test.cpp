@@ -1,11 +1,14 @@
 // The portable decisions of the watch's conditions that need no studio: how
-// the studio's process ended, from its exit code.
+// the studio's process ended, from its exit code; and the studio's memory, read
+// from what the system filled and held against its limit on a steady count.
 #include "restart/studio_conditions.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace orvanth {
 namespace {
@@ -63,6 +66,112 @@ TEST(TellExit, ACrashIsToldByItsCodeAndAPlainEndByItsNumber) {
   EXPECT_EQ(CrashName(0xC0000005), "access violation");
   EXPECT_EQ(CrashName(0xC0000001), "");
   EXPECT_EQ(CrashName(0), "");
+}
+
+// The commit charge as each system fills the counters: Windows 8 to 11 hold
+// it in both members, Windows 7 leaves PagefileUsage 0, Wine 8 fills only the
+// basic structure and leaves PrivateUsage 0.
+TEST(CommitBytes, PrivateUsageFirstAndPagefileUsageWhereTheSystemFillsOnlyTheBasicCounters) {
+  const struct {
+    const char* system;
+    bool extended;
+    std::uint64_t private_usage, pagefile_usage, expected;
+  } cases[] = {
+      {"Windows 10", true, 300, 300, 300},
+      {"Windows 7", true, 300, 0, 300},
+      {"Wine 8", false, 0, 300, 300},
+      {"the basic counters with a stray PrivateUsage", false, 999, 300, 300},
+      {"extended, PrivateUsage left 0", true, 0, 300, 300},
+      {"nothing filled", true, 0, 0, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CommitBytes(c.extended, c.private_usage, c.pagefile_usage), c.expected) << c.system;
+}
+
+// The system's answers about the held process's memory, as a test sets them.
+struct ScriptedMemory : MemoryQuestions {
+  std::optional<std::uint64_t> bytes;
+  std::vector<unsigned long> asked;
+  std::optional<std::uint64_t> PrivateBytes(unsigned long pid) override {
+    asked.push_back(pid);
+    return bytes;
+  }
+};
+
+constexpr std::uint64_t kMB = kBytesPerMB;
+
+// Tick by tick on the steady count: the memory is read every 10 s while a limit
+// is set, and the condition holds at the third read in a row above the limit.
+TEST(MemoryCondition, HoldsAtTheThirdReadInARowAboveTheLimit) {
+  struct Step {
+    std::uint64_t ms;
+    unsigned long pid;  // of the window the tick found; 0: none
+    std::optional<std::uint64_t> bytes;
+    bool read;
+    bool holds;
+  };
+  const struct {
+    const char* name;
+    unsigned limit_mb;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"below", 100, {{0, 4120, 100 * kMB, true, false}, {10000, 4120, 50 * kMB, true, false},
+                      {20000, 4120, 100 * kMB + kMB / 2, true, false}, {30000, 4120, 100 * kMB, true, false}}},
+      {"above twice", 100, {{0, 4120, 101 * kMB, true, false}, {10000, 4120, 200 * kMB, true, false}}},
+      {"above three times", 100,
+       {{0, 4120, 101 * kMB, true, false}, {10000, 4120, 200 * kMB, true, false},
+        {20000, 4120, 101 * kMB, true, true}}},
+      {"read every 10 s, not at every tick", 100,
+       {{0, 4120, 200 * kMB, true, false}, {1000, 4120, 200 * kMB, false, false},
+        {9999, 4120, 200 * kMB, false, false}, {10000, 4120, 200 * kMB, true, false},
+        {19000, 4120, 200 * kMB, false, false}, {20000, 4120, 200 * kMB, true, true}}},
+      {"back below: the count starts again", 100,
+       {{0, 4120, 200 * kMB, true, false}, {10000, 4120, 200 * kMB, true, false},
+        {20000, 4120, 100 * kMB, true, false}, {30000, 4120, 200 * kMB, true, false},
+        {40000, 4120, 200 * kMB, true, false}, {50000, 4120, 200 * kMB, true, true}}},
+      {"a read the system refuses: the count starts again", 100,
+       {{0, 4120, 200 * kMB, true, false}, {10000, 4120, std::nullopt, true, false},
+        {20000, 4120, 200 * kMB, true, false}, {30000, 4120, 200 * kMB, true, false},
+        {40000, 4120, 200 * kMB, true, true}}},
+      {"another process: read at once, its count its own", 100,
+       {{0, 4120, 200 * kMB, true, false}, {10000, 4120, 200 * kMB, true, false},
+        {15000, 4200, 200 * kMB, true, false}, {25000, 4200, 200 * kMB, true, false},
+        {35000, 4200, 200 * kMB, true, true}}},
+      {"no window: nothing read, and the count starts again", 100,
+       {{0, 4120, 200 * kMB, true, false}, {10000, 4120, 200 * kMB, true, false},
+        {20000, 0, 200 * kMB, false, false}, {21000, 4120, 200 * kMB, true, false},
+        {31000, 4120, 200 * kMB, true, false}}},
+      {"off: nothing read", 0,
+       {{0, 4120, 2000 * kMB, false, false}, {10000, 4120, 2000 * kMB, false, false},
+        {20000, 4120, 2000 * kMB, false, false}, {30000, 4120, 2000 * kMB, false, false}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedMemory memory;
+    MemoryCondition condition(memory);
+    condition.SetLimitMB(c.limit_mb);
+    for (const Step& step : c.steps) {
+      SCOPED_TRACE(step.ms);
+      memory.bytes = step.bytes;
+      memory.asked.clear();
+      EXPECT_EQ(condition.Holds({{step.pid ? 0x100u : 0u, step.pid}, step.ms}), step.holds);
+      EXPECT_EQ(memory.asked, step.read ? std::vector<unsigned long>{step.pid} : std::vector<unsigned long>{});
+    }
+  }
+}
+
+// After an end (of this condition's or another's) the reads begin afresh.
+TEST(MemoryCondition, ForgetsItsReadsWhenTheStudioIsEnded) {
+  ScriptedMemory memory;
+  memory.bytes = 500 * kMB;
+  MemoryCondition condition(memory);
+  condition.SetLimitMB(64);
+  EXPECT_FALSE(condition.Holds({{0x100, 4120}, 0}));
+  EXPECT_FALSE(condition.Holds({{0x100, 4120}, 10000}));
+  condition.Forget();
+  EXPECT_FALSE(condition.Holds({{0x100, 4120}, 11000}));
+  EXPECT_FALSE(condition.Holds({{0x100, 4120}, 21000}));
+  EXPECT_TRUE(condition.Holds({{0x100, 4120}, 31000}));
+  EXPECT_EQ(memory.asked.size(), 5u);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ enum class LineKind {
   kButton,       // a restart asked for with the button ended the studio
   kHung,         // a hung studio was ended
   kCrashed,      // the studio's process crashed
+  kMemory,       // the studio was ended for its memory
   kProcessEnded, // the studio's process ended, by itself or from outside
   kGone,         // launched after the studio's process ended or its window was gone
   kLaunch,       // any other launch
@@ -51,6 +52,10 @@ LineKind Classify(std::string_view text) {
     return LineKind::kHung;
   }
   if (StartsWith(text, "The studio crashed: process ")) return LineKind::kCrashed;
+  if (StartsWith(text, "The studio uses ") && Contains(text, " MB, above MaxMemoryMB=") &&
+      EndsWith(text, ": restarting")) {
+    return LineKind::kMemory;
+  }
   if (StartsWith(text, "The studio's process ") && Contains(text, " ended: exit code ")) {
     return LineKind::kProcessEnded;
   }
@@ -157,6 +162,7 @@ class HistoryReader {
       case LineKind::kButton:
       case LineKind::kHung:
       case LineKind::kCrashed:
+      case LineKind::kMemory:
       case LineKind::kProcessEnded:
       case LineKind::kGone:
       case LineKind::kLaunch:
@@ -174,6 +180,7 @@ class HistoryReader {
         if (kind == LineKind::kButton) CountRestart(at, RestartKind::kButton);
         if (kind == LineKind::kHung) CountRestart(at, RestartKind::kHung);
         if (kind == LineKind::kCrashed) CountRestart(at, RestartKind::kCrashed);
+        if (kind == LineKind::kMemory) CountRestart(at, RestartKind::kMemory);
         if (kind == LineKind::kGone) CountRestart(at, RestartKind::kStudioGone);
         break;
     }
@@ -199,6 +206,9 @@ class HistoryReader {
           break;
         case RestartKind::kCrashed:
           ++counts->crashed;
+          break;
+        case RestartKind::kMemory:
+          ++counts->memory;
           break;
       }
     }

@@ -19,6 +19,7 @@ enum class RestartKind {
                 // gone (before this version told crashes, a crash too): launched again
   kHung,        // its window stopped answering: ended and launched again
   kCrashed,     // its process ended with a crash's exit code
+  kMemory,      // it used more memory than MaxMemoryMB allows: ended and launched again
 };
 
 struct RestartRecord {
@@ -34,6 +35,7 @@ struct PeriodCounts {
   int studio_gone = 0;
   int hung = 0;
   int crashed = 0;
+  int memory = 0;
   // While the watchdog ran and the studio had no window. Time when no watchdog
   // ran (closed overnight, say) is not counted here.
   double seconds_without_window = 0;
@@ -59,7 +61,8 @@ struct StudioHistory {
 // start ("RestartOrvanth <version> started; ...") and end ("Ended: ..."). A
 // restart is counted at its line: "Daily restart: ended ...", "Restart asked for
 // with the button: ended ...", "The studio has not answered for N s: ending
-// ...", "The studio crashed: process ...", and the launches "..., after the
+// ...", "The studio crashed: process ...", "The studio uses N MB, above
+// MaxMemoryMB=M: restarting", and the launches "..., after the
 // studio's process ended" and "..., after the studio's window was gone" (the
 // launch after a crash is counted at the crash's line). The time without a
 // window runs from a restart, an end, a launch or a trouble's line until

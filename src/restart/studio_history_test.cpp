@@ -76,8 +76,8 @@ struct HistoryCase {
   StudioHistory expected;
 };
 
-PeriodCounts Counts(int daily, int button, int gone, int hung, double seconds, int crashed = 0) {
-  return PeriodCounts{daily, button, gone, hung, crashed, seconds};
+PeriodCounts Counts(int daily, int button, int gone, int hung, double seconds, int crashed = 0, int memory = 0) {
+  return PeriodCounts{daily, button, gone, hung, crashed, memory, seconds};
 }
 
 std::vector<HistoryCase> HistoryCases() {
@@ -124,7 +124,7 @@ std::vector<HistoryCase> HistoryCases() {
                    StudioHistory{Counts(0, 0, 21, 1, 60 + 702 + 4), Counts(0, 0, 21, 1, 60 + 702 + 4),
                                  RestartRecord{At(22, 11), RestartKind::kHung}, At(21, 8), std::nullopt}});
 
-  cases.push_back({"crashes and ends told by their exit codes",
+  cases.push_back({"crashes, ends told by their exit codes, and a studio ended for its memory",
                    [] {
                      LogFixture f;
                      f.At(At(22, 8)).Started();
@@ -138,13 +138,19 @@ std::vector<HistoryCase> HistoryCases() {
                      f.At(At(22, 10)).Exited(4121, 1);
                      f.After(1).Launch();
                      f.After(4).Found(4122);
+                     // Ended for its memory: counted at its line, the launch after it not again.
+                     f.At(At(22, 10, 30)).Journal().EndedOverMemory(4122, 2100, 2048, "");
+                     f.After(1).Launch();
+                     f.After(5).Found(4123);
+                     // One that could not be ended is no restart.
+                     f.At(At(22, 10, 40)).Journal().EndedOverMemory(4123, 2100, 2048, "Access is denied.");
                      // A crash whose launch finds the studio file gone counts all the same.
-                     f.At(At(22, 11)).Exited(4122, 0xC0000001);
+                     f.At(At(22, 11)).Exited(4123, 0xC0000001);
                      f.After(2).Journal().NothingToLaunch(kPath);
                      return Files{"", f.text};
                    },
                    now,
-                   StudioHistory{Counts(0, 0, 1, 0, 4 + 5 + 3600, 2), Counts(0, 0, 1, 0, 4 + 5 + 3600, 2),
+                   StudioHistory{Counts(0, 0, 1, 0, 4 + 5 + 6 + 3600, 2, 1), Counts(0, 0, 1, 0, 4 + 5 + 6 + 3600, 2, 1),
                                  RestartRecord{At(22, 11), RestartKind::kCrashed}, At(22, 8),
                                  "The studio file is missing: " + kPath + "; looking again every 10 seconds"}});
 
@@ -276,6 +282,7 @@ void ExpectHistory(const StudioHistory& got, const StudioHistory& expected) {
     EXPECT_EQ(g.studio_gone, e.studio_gone);
     EXPECT_EQ(g.hung, e.hung);
     EXPECT_EQ(g.crashed, e.crashed);
+    EXPECT_EQ(g.memory, e.memory);
     EXPECT_NEAR(g.seconds_without_window, e.seconds_without_window, 0.01);
   }
   ASSERT_EQ(got.last_restart.has_value(), expected.last_restart.has_value());

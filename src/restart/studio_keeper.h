@@ -42,7 +42,7 @@ struct ExitReading {
 };
 
 // What the keeper needs of the system, one call per step.
-class StudioSystem : public WindowQuestions {
+class StudioSystem : public WindowQuestions, public MemoryQuestions {
  public:
   // The studio's window that the system finds first, with its process; the
   // process of a window that was `known` already is taken from there.
@@ -76,6 +76,9 @@ class StudioKeeper {
   void SetHungOptions(bool on, unsigned hung_seconds) { hung_.SetOptions(on, hung_seconds); }
   void SetRestartHung(bool on) { hung_.SetOn(on); }
   unsigned HungSeconds() const { return hung_.HungSeconds(); }
+  // MaxMemoryMB as read at start: 0 for no limit.
+  void SetMaxMemoryMB(unsigned limit_mb) { memory_.SetLimitMB(limit_mb); }
+  unsigned MaxMemoryMB() const { return memory_.LimitMB(); }
 
   // The steps of the watchdog's tick, in the order the tick takes them.
   // Before the tick: false while the Windows session ends (the tick does nothing).
@@ -129,6 +132,7 @@ class StudioKeeper {
   WatchdogJournal journal_;
   SessionEndGate session_;
   HungCondition hung_;
+  MemoryCondition memory_;
   // The conditions of a standing studio, in the order they are checked.
   std::vector<StandingCondition*> conditions_;
   RestartCause next_cause_ = RestartCause::kDaily;

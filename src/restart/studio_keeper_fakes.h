@@ -51,6 +51,7 @@ struct FakeStudio : StudioSystem {
   unsigned long refused_pid = 0;
   bool waits = true;                    // false: the wait on the held process was refused
   std::optional<std::uint32_t> exited;  // the held process's exit code, once it has ended
+  std::optional<std::uint64_t> memory;  // the held process's private bytes, when the system tells
 
   std::optional<std::string> Ask(StudioWindow, std::function<void(StudioWindow)> answered) override {
     calls.push_back("ask");
@@ -90,6 +91,11 @@ struct FakeStudio : StudioSystem {
     if (!held) return "Access is denied.";
     if (refuse_end.empty()) exited = 0;  // TerminateProcess(process, 0)
     return refuse_end;
+  }
+  std::optional<std::uint64_t> PrivateBytes(unsigned long pid) override {
+    calls.push_back("memory " + std::to_string(pid));
+    if (!held || pid != followed) return std::nullopt;
+    return memory;
   }
   ExitReading ExitCode() override {
     calls.push_back("exit code");

@@ -290,5 +290,43 @@ TEST(StudioKeeper, TheWatchdogsOwnEndsTellNoCrashAndNoEnd) {
   }
 }
 
+// A studio above its memory limit at three reads in a row, 10 s apart, is
+// ended through its held process, told with its figure (event 2004), and
+// launched again as caused by it, its own end told as nothing else.
+TEST(StudioKeeper, AStudioAboveItsMemoryLimitIsEndedAndLaunchedAgain) {
+  Keeper k;
+  k.keeper.SetMaxMemoryMB(64);
+  EXPECT_EQ(k.keeper.MaxMemoryMB(), 64u);
+  k.studio.memory = 200 * kBytesPerMB + 1;
+  k.Tick();  // the window's process not held yet at its first read
+  for (const std::uint64_t ms : {1000, 10000, 11000, 20000}) {
+    k.studio.now_ms = ms;
+    EXPECT_TRUE(k.Tick());
+  }
+  EXPECT_EQ(std::count(k.studio.calls.begin(), k.studio.calls.end(), "memory 4120"), 3);
+  EXPECT_FALSE(k.log.Has("MaxMemoryMB"));
+  k.studio.calls.clear();
+  k.studio.now_ms = 30000;
+  EXPECT_TRUE(k.Tick()) << "the window lingers at this tick";
+  EXPECT_EQ(k.studio.calls, (std::vector<std::string>{"find", "memory 4120", "end 4120", "find"}));
+  k.studio.window = {};
+  EXPECT_TRUE(k.keeper.ProcessEnded(4120));
+  EXPECT_FALSE(k.Tick());
+  EXPECT_EQ(k.log.lines, (std::vector<std::string>{"Studio window found: process 4120",
+                                                   "The studio uses 200 MB, above MaxMemoryMB=64: restarting",
+                                                   "Launching C:\\S\\s.exe in C:\\S\\, after the studio passed its "
+                                                   "memory limit"}));
+  EXPECT_EQ(k.log.kinds, (std::vector<LogEvent>{LogEvent::kNote, LogEvent::kStudioMemory, LogEvent::kNote}));
+
+  // No limit: the memory is never read.
+  Keeper off;
+  off.studio.memory = 200 * kBytesPerMB;
+  for (const std::uint64_t ms : {0, 10000, 20000, 30000, 40000}) {
+    off.studio.now_ms = ms;
+    EXPECT_TRUE(off.Tick());
+  }
+  EXPECT_EQ(std::count(off.studio.calls.begin(), off.studio.calls.end(), "memory 4120"), 0);
+}
+
 }  // namespace
 }  // namespace orvanth

@@ -11,6 +11,7 @@
 #include "platform/profile_ini_file.h"
 #include "platform/profile_system_fake.h"
 #include "restart/moment.h"
+#include "restart/studio_keeper_fakes.h"
 #include "restart/target.h"
 #include "settings/settings_fakes.h"
 #include "settings/watchdog_options.h"
@@ -174,6 +175,53 @@ TEST(WatchdogOptions, ReadFromTheWatchdogSection) {
       EXPECT_EQ(*options.refused_hung_seconds, *c.hung_seconds);
     }
   }
+}
+
+// MaxMemoryMB: no limit when missing, empty or 0; a limit from 64 to 1048576;
+// anything else refused, no limit taken, and told once at start.
+TEST(WatchdogOptions, MaxMemoryMBIsALimitInRangeOrNone) {
+  const struct {
+    std::optional<std::string> stored;
+    unsigned limit;
+    bool refused;
+  } cases[] = {
+      {std::nullopt, 0, false}, {"", 0, false},          {"0", 0, false},         {" 64 ", 64, false},
+      {"1048576", 1048576, false}, {"4096", 4096, false}, {"63", 0, true},         {"1048577", 0, true},
+      {"-1", 0, true},          {"2 GB", 0, true},        {"1e3", 0, true},        {"99999999999999999999", 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored.value_or("(missing)"));
+    FakeIni ini;
+    if (c.stored) ini.values["Watchdog/MaxMemoryMB"] = *c.stored;
+    const WatchdogOptions options = ReadWatchdogOptions(ini);
+    EXPECT_EQ(options.max_memory_mb, c.limit);
+    EXPECT_EQ(options.refused_max_memory_mb, c.refused ? c.stored : std::nullopt);
+  }
+}
+
+// The options reach the keeper, and each value refused gets its one line.
+TEST(WatchdogOptions, ApplyingThemSetsTheKeeperAndTellsEachRefusal) {
+  FakeIni ini;
+  ini.values["Watchdog/RestartHung"] = "1";
+  ini.values["Watchdog/HungSeconds"] = "5";
+  ini.values["Watchdog/MaxMemoryMB"] = "32";
+  keeper_testing::Keeper k;
+  k.keeper.SetMaxMemoryMB(500);
+  ApplyWatchdogOptions(ReadWatchdogOptions(ini), k.keeper, k.log);
+  EXPECT_EQ(k.keeper.HungSeconds(), 60u);
+  EXPECT_EQ(k.keeper.MaxMemoryMB(), 0u);
+  EXPECT_EQ(k.log.lines,
+            (std::vector<std::string>{
+                "HungSeconds=5 in the settings file is not a whole number from 10 to 3600: 60 s used",
+                "MaxMemoryMB=32 in the settings file is not 0 or a whole number from 64 to 1048576: the studio's "
+                "memory is not limited"}));
+  ini.values["Watchdog/HungSeconds"] = "90";
+  ini.values["Watchdog/MaxMemoryMB"] = "2048";
+  keeper_testing::Keeper good;
+  ApplyWatchdogOptions(ReadWatchdogOptions(ini), good.keeper, good.log);
+  EXPECT_EQ(good.keeper.HungSeconds(), 90u);
+  EXPECT_EQ(good.keeper.MaxMemoryMB(), 2048u);
+  EXPECT_TRUE(good.log.lines.empty());
 }
 
 TEST(WatchdogOptions, TheItemWritesItsOwnKeyOnly) {

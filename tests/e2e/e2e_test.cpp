@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -979,6 +980,44 @@ TEST_F(Program, TheHungItemWritesItsKeyAtOnceAndTheCloseLeavesIt) {
   EXPECT_NE(log.find("A hung studio is no longer restarted"), std::string::npos) << log;
 }
 
+// A studio that outgrows MaxMemoryMB is ended at the third read above it, the
+// reads 10 s apart, with its figure in the log, and launched again.
+TEST_F(Program, AStudioAboveItsMemoryLimitIsRestartedWithItsFigureInTheLog) {
+  testing::WriteFileUtf8(ini_, "[Setting]\r\nStudio=" + studio_path_ + "\r\nTime=" +
+                                   TimeText(EncodeTimeOfDay(6, 30, 0, 0)) + "\r\n[Watchdog]\r\nMaxMemoryMB=64\r\n");
+  StartStudioFirst();
+  Start();
+  Window();
+  const auto first = TargetPid(5s);
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(WaitUntil(
+      [&] { return LogOf(scratch_.path()).find("Studio window found: process " + std::to_string(*first)) !=
+                   std::string::npos; },
+      5s));
+  testing::Pump(1500ms);
+  EXPECT_TRUE(testing::ProcessAlive(*first)) << "ended below its limit";
+  ::PostMessageW(testing::FindTargetWindow(), ::RegisterWindowMessageW(L"OrvanthStandIn.Take"), 200, 0);
+  const auto taken_at = std::chrono::steady_clock::now();
+  ASSERT_TRUE(WaitUntil([&] { return !testing::ProcessAlive(*first); }, 45s)) << LogOf(scratch_.path());
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - taken_at).count();
+  std::printf("ended %.1f s after the studio took 200 MB\n", seconds);
+  // Three reads above the limit, 10 s apart: 20 s at the least.
+  EXPECT_GE(seconds, 18.0);
+  EXPECT_LE(seconds, 40.0);
+  const auto second = TargetPid(12s);
+  ASSERT_TRUE(second);
+  EXPECT_NE(*second, *first);
+  const std::string log = LogOf(scratch_.path());
+  const std::string uses = "  The studio uses ";
+  const auto told = log.find(uses);
+  ASSERT_NE(told, std::string::npos) << log;
+  const std::string line = log.substr(told + 2, log.find("\r\n", told) - told - 2);
+  EXPECT_GE(std::stoul(line.substr(uses.size() - 2)), 200u) << line;
+  EXPECT_NE(line.find(" MB, above MaxMemoryMB=64: restarting"), std::string::npos) << line;
+  EXPECT_NE(log.find(", after the studio passed its memory limit\r\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("ended: exit code"), std::string::npos) << "the watchdog's own end told as an end\n" << log;
+}
+
 TEST_F(Program, AnUnreadableHungSecondsIsLoggedAndTheDefaultUsed) {
   testing::WriteFileUtf8(ini_, "[Setting]\r\nStudio=" + studio_path_ + "\r\n[Watchdog]\r\nHungSeconds=5\r\n");
   Start();
@@ -1075,25 +1114,31 @@ TEST_F(Program, TheStateBoxTellsTheWeekFromTheLogWhileTheWatchdogGoesOn) {
   const std::string log_path = Narrow((scratch_.path() / L"RestartOrvanth.log").wstring());
   for (const std::string& part : {
            "Программа: " + studio_path_ + "\n",
-           "\nРаботает с " + FormatStateMoment(*started.at) + ", процесс " + std::to_string(studio) + ".\n",
+           "\nРаботает с " + FormatStateMoment(*started.at) + ", процесс " + std::to_string(studio) + ".\nПамять: ",
            "\nСледующий ежедневный перезапуск: " + FormatStateMoment(next_restart) + ".\n",
            "\nПоследний перезапуск: " + FormatStateMoment(now - 0.5) +
                ", программа завершилась или её окно пропало.\n",
            std::string("\nЗа последние 24 часа:\n"
                        "плановые перезапуски: 1 (ежедневные 1, кнопкой 0);\n"
                        "внеплановые перезапуски: 1 (сбой программы 0, программа завершилась или окно пропало 1, "
-                       "программа зависла 0);\n"
+                       "программа зависла 0, превышен предел памяти 0);\n"
                        "без окна программы: 5 мин.\n"),
            std::string("\nЗа последние 7 дней:\n"
                        "плановые перезапуски: 4 (ежедневные 3, кнопкой 1);\n"
                        "внеплановые перезапуски: 4 (сбой программы 1, программа завершилась или окно пропало 2, "
-                       "программа зависла 1);\n"
+                       "программа зависла 1, превышен предел памяти 0);\n"
                        "без окна программы: 2 ч 06 мин.\n"),
            "\nЖурнал помнит события с " + FormatStateMoment(now - 6.9) + "; более ранних в нём нет.\n",
            "\nЖурнал: " + log_path,
        }) {
     EXPECT_NE(text.find(part), std::string::npos) << part << "\n---\n" << text;
   }
+  // The studio's memory now in whole MB, no limit set.
+  const std::size_t memory_at = text.find("\nПамять: ");
+  ASSERT_NE(memory_at, std::string::npos) << text;
+  const std::string memory = text.substr(memory_at + 1, text.find('\n', memory_at + 1) - memory_at - 1);
+  EXPECT_TRUE(memory.ends_with(" МБ.") && std::isdigit(static_cast<unsigned char>(memory[std::strlen("Память: ")])))
+      << memory;
 
   // Modal for the whole program, while the watchdog goes on behind it.
   EXPECT_FALSE(::IsWindowEnabled(window));

@@ -9,7 +9,10 @@
 // wParam milliseconds (0: until the process is ended), as a hung studio does.
 // Posted "OrvanthStandIn.Exit", it ends at once with the exit code in wParam,
 // as a crash ends a program (Windows ends it with the exception's code, its
-// window going with it: no WM_DESTROY runs).
+// window going with it: no WM_DESTROY runs). Posted "OrvanthStandIn.Take", it
+// commits wParam MB more of private memory and writes to every page of it, so
+// that the memory counts however the system counts it (Wine counts what is
+// resident), as a studio that leaks does.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -20,10 +23,20 @@ namespace {
 
 UINT g_hang_message = 0;
 UINT g_exit_message = 0;
+UINT g_take_message = 0;
 
 LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (g_hang_message && msg == g_hang_message) {
     ::Sleep(wp ? static_cast<DWORD>(wp) : INFINITE);
+    return 0;
+  }
+  if (g_take_message && msg == g_take_message) {
+    const SIZE_T bytes = static_cast<SIZE_T>(wp) * 1024 * 1024;
+    // Never freed: the process keeps it until it ends.
+    if (auto* memory = static_cast<volatile char*>(::VirtualAlloc(nullptr, bytes, MEM_COMMIT | MEM_RESERVE,
+                                                                   PAGE_READWRITE))) {
+      for (SIZE_T at = 0; at < bytes; at += 4096) memory[at] = 1;
+    }
     return 0;
   }
   if (g_exit_message && msg == g_exit_message) {
@@ -90,6 +103,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
   AppendLog();
   g_hang_message = ::RegisterWindowMessageW(L"OrvanthStandIn.Hang");
   g_exit_message = ::RegisterWindowMessageW(L"OrvanthStandIn.Exit");
+  g_take_message = ::RegisterWindowMessageW(L"OrvanthStandIn.Take");
 
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;

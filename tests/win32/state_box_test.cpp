@@ -97,5 +97,26 @@ TEST(StateBox, TellsTheStudiosProcessOnlyWithItsWindow) {
   EXPECT_EQ(state.start_unknown, "");
 }
 
+// The studio's memory comes with its process, the limit whatever the studio does.
+TEST(StateBox, TellsTheStudiosMemoryWithItsProcessAndTheLimitAlways) {
+  FakeFileSteps disk;
+  StudioNow studio = Studio();
+  studio.memory = {std::nullopt, "Access is denied."};
+  studio.memory_limit_mb = 1024;
+  StudioState state = ReadStudioState(studio, kLog, disk);
+  EXPECT_FALSE(state.memory_bytes);
+  EXPECT_EQ(state.memory_unknown, "") << "no window: nothing of its memory";
+  EXPECT_EQ(state.memory_limit_mb, 1024u);
+
+  studio.pid = 4120;
+  state = ReadStudioState(studio, kLog, disk);
+  EXPECT_FALSE(state.memory_bytes);
+  EXPECT_EQ(state.memory_unknown, "Access is denied.");
+  studio.memory = {212u * 1024 * 1024, ""};
+  state = ReadStudioState(studio, kLog, disk);
+  EXPECT_EQ(state.memory_bytes, std::optional<std::uint64_t>(212u * 1024 * 1024));
+  EXPECT_EQ(state.memory_unknown, "");
+}
+
 }  // namespace
 }  // namespace orvanth

@@ -23,7 +23,7 @@ using testing::WaitUntil;
 using Lines = std::vector<std::string>;
 namespace fs = std::filesystem;
 
-constexpr DWORD kEveryRight = SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION;
+constexpr DWORD kEveryRight = SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_VM_READ;
 constexpr DWORD kWaitAndAsk = SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION;
 
 std::string Rights(DWORD access) {
@@ -62,6 +62,9 @@ class RecordedCalls : public ProcessCalls {
   }
   DWORD ExitCode(HANDLE process, DWORD& code) override {
     return Answered("exit code " + NameOf(process), inner_.ExitCode(process, code));
+  }
+  DWORD MemoryCounters(HANDLE process, PROCESS_MEMORY_COUNTERS_EX& counters) override {
+    return Answered("memory " + NameOf(process), inner_.MemoryCounters(process, counters));
   }
   DWORD HasEnded(HANDLE process, bool& ended) override {
     return Answered("ended? " + NameOf(process), inner_.HasEnded(process, ended));
@@ -116,6 +119,9 @@ class FakeProcessCalls : public ProcessCalls {
     bool ended = false;
     DWORD exit_code = STILL_ACTIVE;
     FILETIME created{0xDDE96000, 0x01DB4EE8};  // 2024-12-15 12:00:00 UTC
+    SIZE_T private_usage = 0;
+    SIZE_T pagefile_usage = 0;
+    bool basic_counters_only = false;  // fills PROCESS_MEMORY_COUNTERS alone, as Wine 8 does
   };
   std::map<DWORD, FakeProcess> processes;  // by id
   std::map<HWND, DWORD> windows;           // a window and the process that shows it
@@ -178,6 +184,16 @@ class FakeProcessCalls : public ProcessCalls {
     code = p->ended ? p->exit_code : STILL_ACTIVE;
     return ERROR_SUCCESS;
   }
+  DWORD MemoryCounters(HANDLE process, PROCESS_MEMORY_COUNTERS_EX& counters) override {
+    FakeProcess* p = nullptr;
+    // Documented: the right to ask, and the right to read the process's memory.
+    if (const DWORD error = Use(process, PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_VM_READ, p)) return error;
+    counters = {};
+    counters.cb = p->basic_counters_only ? sizeof(PROCESS_MEMORY_COUNTERS) : sizeof counters;
+    counters.PagefileUsage = p->pagefile_usage;
+    if (!p->basic_counters_only) counters.PrivateUsage = p->private_usage;
+    return ERROR_SUCCESS;
+  }
   DWORD HasEnded(HANDLE process, bool& ended) override {
     FakeProcess* p = nullptr;
     if (const DWORD error = Use(process, SYNCHRONIZE, p)) return error;
@@ -218,7 +234,7 @@ class FakeProcessCalls : public ProcessCalls {
   DWORD Use(HANDLE handle, DWORD right, FakeProcess*& process) {
     const auto it = handles_.find(handle);
     if (it == handles_.end() || !it->second.open) return ERROR_INVALID_HANDLE;
-    if (!(it->second.access & right)) return ERROR_ACCESS_DENIED;
+    if ((it->second.access & right) != right) return ERROR_ACCESS_DENIED;
     process = &processes[it->second.pid];
     return ERROR_SUCCESS;
   }
@@ -470,6 +486,43 @@ TEST(StudioProcess, TheExitCodeTellsAnEndWithStillActiveFromARunningProcess) {
   }
 }
 
+// The commit charge as each system fills GetProcessMemoryInfo's counters, and
+// no figure from a handle without the right to read the process (a studio run
+// as administrator) or with no handle at all (another user's).
+TEST(StudioProcess, TheMemoryIsTheCommitChargeAsEachSystemFillsIt) {
+  constexpr SIZE_T kMB = 1024 * 1024;
+  const struct {
+    const char* name;
+    FakeProcessCalls::FakeProcess process;
+    std::optional<std::uint64_t> bytes;
+    std::string failure;
+    Lines calls;
+  } cases[] = {
+      {"Windows 8 to 11", {.private_usage = 300 * kMB, .pagefile_usage = 300 * kMB}, 300 * kMB, "", {"memory h1"}},
+      {"Windows 7: PagefileUsage 0", {.private_usage = 300 * kMB}, 300 * kMB, "", {"memory h1"}},
+      {"Wine 8: the basic counters only", {.pagefile_usage = 300 * kMB, .basic_counters_only = true}, 300 * kMB, "",
+       {"memory h1"}},
+      {"the studio runs as administrator", {.every_right = ERROR_ACCESS_DENIED, .private_usage = 300 * kMB},
+       std::nullopt, win32::ErrorText(ERROR_ACCESS_DENIED), {"memory h1 = error 5"}},
+      {"another user's studio", {.every_right = ERROR_ACCESS_DENIED, .wait_and_ask = ERROR_ACCESS_DENIED},
+       std::nullopt, win32::ErrorText(ERROR_ACCESS_DENIED), {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeProcessCalls fake;
+    fake.processes[4120] = c.process;
+    fake.windows[FakeWindow(10)] = 4120;
+    RecordedCalls calls(fake);
+    StudioProcess studio(calls, nullptr, 0);
+    studio.Follow(Seen(10, 4120));
+    calls.Take();
+    const ProcessMemory memory = studio.Memory();
+    EXPECT_EQ(memory.bytes, c.bytes);
+    EXPECT_EQ(memory.failure, c.failure);
+    EXPECT_EQ(calls.Take(), c.calls);
+  }
+}
+
 // Against real processes: the stand-in studio, started by the test.
 class StudioProcessOnWine : public ::testing::Test {
  protected:
@@ -564,6 +617,22 @@ TEST_F(StudioProcessOnWine, TheStudiosWindowReplacedByAnotherProcesssMovesTheHan
   EXPECT_EQ(calls.Take(), Lines({"stop w2", "close h2"}));
   testing::Pump(300ms);
   EXPECT_EQ(ended.pids.size(), 2u);
+}
+
+// The memory read through the handle grows with what the stand-in studio takes.
+TEST_F(StudioProcessOnWine, TheMemoryGrowsWithWhatTheStudioTakes) {
+  Process studio_process = StartStandIn();
+  StudioProcess studio(SystemProcessCalls(), nullptr, 0);
+  ASSERT_EQ(studio.Follow(FindStudioWindow()), FollowResult::kOpened);
+  const ProcessMemory before = studio.Memory();
+  ASSERT_TRUE(before.bytes) << before.failure;
+  EXPECT_GT(*before.bytes, 0u);
+  ::PostMessageW(testing::FindTargetWindow(), ::RegisterWindowMessageW(L"OrvanthStandIn.Take"), 200, 0);
+  std::uint64_t now = 0;
+  EXPECT_TRUE(WaitUntil([&] {
+    now = studio.Memory().bytes.value_or(0);
+    return now >= *before.bytes + 190 * 1024 * 1024;
+  }, 10s)) << "before " << *before.bytes << ", now " << now;
 }
 
 // The state box shows when the studio's process started, by the local clock.

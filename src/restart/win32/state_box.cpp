@@ -15,7 +15,10 @@ StudioState ReadStudioState(const StudioNow& studio, const std::string& log_path
     state.pid = studio.pid;
     state.started = studio.start.at;
     state.start_unknown = studio.start.failure;
+    state.memory_bytes = studio.memory.bytes;
+    state.memory_unknown = studio.memory.failure;
   }
+  state.memory_limit_mb = studio.memory_limit_mb;
   state.log_path = log_path;
   auto read = [&](const std::string& path) {
     FileContent content = files.Read(path);

@@ -22,6 +22,8 @@ struct StudioNow {
   // the watchdog holds on it); 0 when no window was found, the start then unused.
   unsigned long pid = 0;
   ProcessStart start;
+  ProcessMemory memory;  // its commit charge, through the same handle
+  unsigned memory_limit_mb = 0;  // MaxMemoryMB: 0 for no limit
 };
 
 // The box's state: `studio`, and the history of both files of the log at

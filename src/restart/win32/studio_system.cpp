@@ -30,6 +30,12 @@ ExitReading SystemStudio::ExitCode() {
   return {ExitState::kEnded, static_cast<std::uint32_t>(exit.code)};
 }
 
+std::optional<std::uint64_t> SystemStudio::PrivateBytes(unsigned long pid) {
+  // Only the process held: another one's id may be anyone's by now.
+  if (pid == 0 || pid != process_.Pid()) return std::nullopt;
+  return process_.Memory().bytes;
+}
+
 LaunchOutcome SystemStudio::Launch(const std::string& path) { return LaunchOrvanth(launch_owner_, path); }
 
 }  // namespace orvanth::win32

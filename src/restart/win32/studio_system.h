@@ -24,6 +24,7 @@ class SystemStudio : public StudioSystem {
   void Release() override { process_.Close(); }
   std::string End() override { return process_.End(); }
   ExitReading ExitCode() override;
+  std::optional<std::uint64_t> PrivateBytes(unsigned long pid) override;
   LaunchOutcome Launch(const std::string& path) override;
   bool ShuttingDown() override { return ::GetSystemMetrics(SM_SHUTTINGDOWN) != 0; }
 

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "platform/win32/text.h"
+#include "restart/studio_conditions.h"
 #include "restart/target.h"
 
 namespace orvanth {
@@ -91,6 +92,14 @@ class SystemCalls : public ProcessCalls {
   DWORD ExitCode(HANDLE process, DWORD& code) override {
     return ::GetExitCodeProcess(process, &code) ? ERROR_SUCCESS : ::GetLastError();
   }
+  DWORD MemoryCounters(HANDLE process, PROCESS_MEMORY_COUNTERS_EX& counters) override {
+    counters = {};
+    counters.cb = sizeof counters;
+    // K32GetProcessMemoryInfo in kernel32 (Windows 7 and later), as psapi.h names it.
+    return ::GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters)
+               ? ERROR_SUCCESS
+               : ::GetLastError();
+  }
   DWORD HasEnded(HANDLE process, bool& ended) override {
     switch (::WaitForSingleObject(process, 0)) {
       case WAIT_OBJECT_0:
@@ -123,11 +132,13 @@ class SystemCalls : public ProcessCalls {
   }
 };
 
-// Everything asked of the studio's process: waited on, ended, and asked its
-// times and exit code (the least right to ask there is, Windows Vista and later).
-constexpr DWORD kEveryRight = SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION;
+// Everything asked of the studio's process: waited on, ended, asked its times
+// and exit code (the least right to ask there is, Windows Vista and later), and
+// its memory, which Microsoft documents as needing the right to read it too.
+constexpr DWORD kEveryRight = SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_VM_READ;
 // What Windows still grants on a studio of this user that runs as administrator
-// while the watchdog does not: the integrity check refuses the right to end it.
+// while the watchdog does not: the integrity check refuses the rights to end it
+// and to read it.
 constexpr DWORD kWaitAndAsk = SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION;
 
 }  // namespace
@@ -245,6 +256,13 @@ ProcessStart StudioProcess::StartTime() const {
   return {EncodeDate(local.wYear, local.wMonth, local.wDay) +
               EncodeTimeOfDay(local.wHour, local.wMinute, local.wSecond, local.wMilliseconds),
           {}};
+}
+
+ProcessMemory StudioProcess::Memory() const {
+  if (!handle_) return {std::nullopt, Failure()};
+  PROCESS_MEMORY_COUNTERS_EX counters{};
+  if (const DWORD error = calls_.MemoryCounters(handle_, counters)) return {std::nullopt, win32::ErrorText(error)};
+  return {CommitBytes(counters.cb >= sizeof counters, counters.PrivateUsage, counters.PagefileUsage), {}};
 }
 
 ProcessExit StudioProcess::ExitCode() const {

@@ -1,9 +1,10 @@
 // What the watchdog watches beyond the studio's window being there: whether the
 // window still answers, and the studio's process, held by one handle: its end,
-// its start time and its exit code, and ending it.
+// its start time, its exit code and its memory, and ending it.
 #pragma once
 
 #include <windows.h>
+#include <psapi.h>
 
 #include <cstdint>
 #include <functional>
@@ -57,6 +58,10 @@ class ProcessCalls {
   virtual DWORD CreationTime(HANDLE process, FILETIME& created) = 0;
   // GetExitCodeProcess: ERROR_SUCCESS, or the system's reason.
   virtual DWORD ExitCode(HANDLE process, DWORD& code) = 0;
+  // GetProcessMemoryInfo into the extended structure, its cb set to its size:
+  // ERROR_SUCCESS with `counters` as the system filled them (a cb that comes
+  // back short: only the basic structure), or the system's reason.
+  virtual DWORD MemoryCounters(HANDLE process, PROCESS_MEMORY_COUNTERS_EX& counters) = 0;
   // WaitForSingleObject(process, 0): ERROR_SUCCESS with `ended` set, or the system's reason.
   virtual DWORD HasEnded(HANDLE process, bool& ended) = 0;
   // RegisterWaitForSingleObject(process, once, no time-out): `ended(context,
@@ -80,6 +85,13 @@ struct ProcessStart {
   std::string failure;
 };
 
+// A process's commit charge (private bytes); or the system's reason why it
+// would not tell.
+struct ProcessMemory {
+  std::optional<std::uint64_t> bytes;
+  std::string failure;
+};
+
 // Whether a process has ended and with which code; or the system's reason why
 // that could not be told.
 struct ProcessExit {
@@ -92,7 +104,7 @@ struct ProcessExit {
 enum class FollowResult {
   kUnchanged,  // the process followed already, or refused already: no system call made
   kNone,       // no window: no process followed
-  kOpened,     // opened with every right asked: it can be waited on, asked and ended
+  kOpened,     // opened with every right asked: it can be waited on, asked, read and ended
   kLimited,    // the right to end it refused (a studio running as administrator
                // while the watchdog does not): opened to wait on and ask only
   kRefused,    // refused: not tried again while this process shows the window
@@ -121,7 +133,7 @@ class StudioProcess {
   // process followed already, or refused already, takes no system call. Another
   // process: the one followed before is let go (its wait stopped, its handle
   // closed), the new one opened with SYNCHRONIZE | PROCESS_TERMINATE |
-  // PROCESS_QUERY_LIMITED_INFORMATION, or, when that is refused with access
+  // PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_VM_READ, or, when that is refused with access
   // denied, with SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION; then the
   // window is asked again for its process, so that a handle on a process that
   // took a gone window's id is closed at once; then its end is waited for.
@@ -144,6 +156,10 @@ class StudioProcess {
   // The exit code once the process has ended. A process still running reads
   // STILL_ACTIVE, which a process may also end with: the handle then tells.
   ProcessExit ExitCode() const;
+  // The commit charge (CommitBytes of GetProcessMemoryInfo's counters). Microsoft
+  // documents the call as needing PROCESS_VM_READ besides the right to ask, which
+  // a handle opened to wait and ask only lacks.
+  ProcessMemory Memory() const;
 
  private:
   struct Wait;

@@ -23,6 +23,7 @@ enum class LogEvent {
   kStudioGone,        // the studio's window was gone while watched: launched again
   kStudioHung,        // the studio's process was ended because its window stopped answering
   kStudioCrashed,     // the studio's process ended with a crash's exit code
+  kStudioBlocked,     // the studio's process was ended because a box of its own stopped it
   kStudioMemory,      // the studio's process was ended because it used more memory than allowed
   kFileMissing,       // the studio file is missing, or no path is set: when it begins, hourly
   kLaunchRefused,     // the shell refused the launch: when it begins, hourly

@@ -22,6 +22,8 @@ std::optional<EventReport> EventReportFor(LogEvent kind) {
       return EventReport{kEventStudioHung, EventType::kWarning};
     case LogEvent::kStudioCrashed:
       return EventReport{kEventStudioCrashed, EventType::kWarning};
+    case LogEvent::kStudioBlocked:
+      return EventReport{kEventStudioBlocked, EventType::kWarning};
     case LogEvent::kStudioMemory:
       return EventReport{kEventStudioMemory, EventType::kWarning};
     case LogEvent::kFileMissing:

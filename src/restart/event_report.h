@@ -26,6 +26,7 @@ inline constexpr std::uint32_t kEventTroubleEnded = 1020;
 inline constexpr std::uint32_t kEventStudioGone = 2000;
 inline constexpr std::uint32_t kEventStudioHung = 2001;
 inline constexpr std::uint32_t kEventStudioCrashed = 2002;
+inline constexpr std::uint32_t kEventStudioBlocked = 2003;
 inline constexpr std::uint32_t kEventStudioMemory = 2004;
 inline constexpr std::uint32_t kEventFileMissing = 3000;
 inline constexpr std::uint32_t kEventLaunchRefused = 3001;

@@ -25,6 +25,7 @@ TEST(EventReport, EachKindHasItsIdAndTypeAndANoteHasNone) {
       {LogEvent::kStudioGone, EventReport{2000, EventType::kWarning}},
       {LogEvent::kStudioHung, EventReport{2001, EventType::kWarning}},
       {LogEvent::kStudioCrashed, EventReport{2002, EventType::kWarning}},
+      {LogEvent::kStudioBlocked, EventReport{2003, EventType::kWarning}},
       {LogEvent::kStudioMemory, EventReport{2004, EventType::kWarning}},
       {LogEvent::kFileMissing, EventReport{3000, EventType::kError}},
       {LogEvent::kLaunchRefused, EventReport{3001, EventType::kError}},

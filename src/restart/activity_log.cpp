@@ -160,6 +160,8 @@ void WatchdogJournal::Launched(const std::string& path, const std::string& folde
       Tell(LogEvent::kNote, line + ", after the studio hung");
     } else if (ending_ == Ending::kMemory) {
       Tell(LogEvent::kNote, line + ", after the studio passed its memory limit");
+    } else if (ending_ == Ending::kBlocked) {
+      Tell(LogEvent::kNote, line + ", after the studio was stopped by a box");
     } else if (ending_ == Ending::kCrashed) {
       // The crash's own line went to the event log already.
       Tell(LogEvent::kNote, line + ", after the studio crashed");
@@ -249,6 +251,15 @@ void WatchdogJournal::EndedOverMemory(unsigned long pid, std::uint64_t mb, unsig
   }
   ending_ = Ending::kMemory;
   Tell(LogEvent::kStudioMemory, above + "restarting");
+}
+
+void WatchdogJournal::EndedBlocked(unsigned long pid, const std::string& shown, const std::string& failure) {
+  if (!failure.empty()) {
+    Tell(LogEvent::kStudioBlocked, shown + ": could not end its process " + std::to_string(pid) + ": " + failure);
+    return;
+  }
+  ending_ = Ending::kBlocked;
+  Tell(LogEvent::kStudioBlocked, shown + ": ending process " + std::to_string(pid));
 }
 
 void WatchdogJournal::ProcessExited(bool crashed, const std::string& line) {

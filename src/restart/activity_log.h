@@ -81,12 +81,14 @@ enum class RestartCause { kDaily, kButton };
 // trouble, and whenever the window's process is not the one last seen: at the
 // start, or a studio started by other means), "Launching P in F" with ", after
 // the studio hung", ", after the studio crashed", ", after the studio passed its
-// memory limit", ", after the studio's process ended" or ", after the studio's
+// memory limit", ", after the studio was stopped by a box", ", after the
+// studio's process ended" or ", after the studio's
 // window was gone" when that was why, "Daily
 // restart: ended the studio's process N", "Restart asked for with the button:
 // ended the studio's process N", "The studio has not answered for N s: ending
 // process P", "The studio crashed: process P, exit code 0x...", "The studio's
-// process P ended: exit code N", "The studio uses N MB, above MaxMemoryMB=M: restarting".
+// process P ended: exit code N", "The studio uses N MB, above MaxMemoryMB=M: restarting",
+// "The studio has shown the box '<caption>: <text>' for N min: ending process P".
 class WatchdogJournal {
  public:
   WatchdogJournal(ActivityLog& log, Clock& clock) : log_(log), clock_(clock) {}
@@ -114,6 +116,10 @@ class WatchdogJournal {
   // was ended (or could not be, for `failure`); the launch that follows is told
   // as caused by it.
   void EndedOverMemory(unsigned long pid, std::uint64_t mb, unsigned limit_mb, const std::string& failure);
+  // A box of the studio's own stood before its window as `shown` tells ("The
+  // studio has shown the box '...' for N min"), so its process `pid` was ended
+  // (or could not be, for `failure`); the launch that follows is told as caused by it.
+  void EndedBlocked(unsigned long pid, const std::string& shown, const std::string& failure);
   // The studio's process ended by itself or from outside, as `line` tells
   // (restart/studio_conditions' TellExit): a crash when `crashed`. The launch
   // that follows is told as caused by it.
@@ -135,7 +141,7 @@ class WatchdogJournal {
                              // a window) from its line at 10 minutes
   };
   // Why the studio's window went away before the next launch.
-  enum class Ending { kNone, kRestart, kHung, kMemory, kCrashed, kProcessEnded };
+  enum class Ending { kNone, kRestart, kHung, kMemory, kBlocked, kCrashed, kProcessEnded };
 
   // True when the open trouble is this one; then it is counted, and told when
   // an hour has passed since the latest line about it.

@@ -19,19 +19,22 @@ std::string CauseText(RestartKind kind) {
       return "сбой программы";
     case RestartKind::kMemory:
       return "превышен предел памяти";
+    case RestartKind::kBlocked:
+      return "программа остановлена окном сообщения";
   }
   return "";
 }
 
 std::string PeriodText(const std::string& title, const PeriodCounts& counts) {
   const int planned = counts.daily + counts.button;
-  const int unplanned = counts.crashed + counts.studio_gone + counts.hung + counts.memory;
+  const int unplanned = counts.crashed + counts.studio_gone + counts.hung + counts.memory + counts.blocked;
   return title + ":\n" + "плановые перезапуски: " + std::to_string(planned) + " (ежедневные " +
          std::to_string(counts.daily) + ", кнопкой " + std::to_string(counts.button) + ");\n" +
          "внеплановые перезапуски: " + std::to_string(unplanned) + " (сбой программы " +
          std::to_string(counts.crashed) + ", программа завершилась или окно пропало " +
          std::to_string(counts.studio_gone) + ", программа зависла " + std::to_string(counts.hung) +
-         ", превышен предел памяти " + std::to_string(counts.memory) + ");\n" +
+         ", превышен предел памяти " + std::to_string(counts.memory) + ", остановлена окном сообщения " +
+         std::to_string(counts.blocked) + ");\n" +
          "без окна программы: " + FormatStateDuration(counts.seconds_without_window) + ".\n";
 }
 

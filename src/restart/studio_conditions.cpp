@@ -133,4 +133,47 @@ void MemoryCondition::Forget() {
   above_ = 0;
 }
 
+std::string BoxShownLine(const BoxText& box, unsigned minutes) {
+  std::string shown = box.caption;
+  if (!box.text.empty()) shown += (shown.empty() ? "" : ": ") + box.text;
+  return "The studio has shown the box '" + shown + "' for " + std::to_string(minutes) + " min";
+}
+
+bool BlockedCondition::Holds(const StudioSight& sight) {
+  const std::uintptr_t box = sight.window.pid == 0 ? 0 : boxes_.BlockingBox(sight.window);
+  if (box == 0) {
+    Forget();
+    return false;
+  }
+  if (box != box_ || !(sight.window == window_)) {
+    Forget();
+    window_ = sight.window;
+    box_ = box;
+    since_ms_ = sight.steady_ms;
+    text_ = boxes_.ReadBox(box);
+  }
+  const std::uint64_t stood_ms = sight.steady_ms - since_ms_;
+  if (stood_ms < minutes_ * 60000ULL) return false;
+  stood_minutes_ = static_cast<unsigned>(stood_ms / 60000);
+  if (on_) return true;
+  if (!told_) {
+    told_ = true;
+    log_.Tell(LogEvent::kNote, BoxShownLine(text_, stood_minutes_));
+  }
+  return false;
+}
+
+void BlockedCondition::TellEnded(WatchdogJournal& journal, const StudioSight& sight, const std::string& failure) {
+  journal.EndedBlocked(sight.window.pid, BoxShownLine(text_, stood_minutes_), failure);
+}
+
+void BlockedCondition::Forget() {
+  // What the box said stays for TellEnded, which comes after the keeper has
+  // every condition forget the process it ends.
+  window_ = {};
+  box_ = 0;
+  since_ms_ = 0;
+  told_ = false;
+}
+
 }  // namespace orvanth

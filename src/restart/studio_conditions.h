@@ -49,6 +49,27 @@ class MemoryQuestions {
   virtual std::optional<std::uint64_t> PrivateBytes(unsigned long pid) = 0;
 };
 
+// What a box of the studio's own says: its caption, and the text of its
+// controls as far as they give it.
+struct BoxText {
+  std::string caption;
+  std::string text;
+  friend bool operator==(const BoxText&, const BoxText&) = default;
+};
+
+// Looks at the boxes the studio shows, without waiting on it: the blocked
+// condition's only way to the studio.
+class BoxQuestions {
+ public:
+  virtual ~BoxQuestions() = default;
+  // The box that stops the studio's window: a visible, enabled top-level window
+  // of its own process while the window itself is disabled; 0 when its window
+  // is enabled, or no such box stands.
+  virtual std::uintptr_t BlockingBox(StudioWindow window) = 0;
+  // What the box says, read once when it appears.
+  virtual BoxText ReadBox(std::uintptr_t box) = 0;
+};
+
 // The commit charge from what GetProcessMemoryInfo filled: PrivateUsage when
 // the system filled the extended structure (`extended`: its cb came back whole)
 // and set it, else PagefileUsage. Windows holds the commit charge in both,
@@ -157,6 +178,51 @@ class MemoryCondition : public StandingCondition {
   std::optional<std::uint64_t> last_read_ms_;  // on the steady count
   int above_ = 0;                              // reads in a row above the limit
   std::uint64_t last_mb_ = 0;                  // the latest read above it, for its line
+};
+
+// How long a box may stop the studio by default, and what the settings file
+// may set instead.
+inline constexpr unsigned kDefaultBlockedMinutes = 10;
+inline constexpr unsigned kMinBlockedMinutes = 1;
+inline constexpr unsigned kMaxBlockedMinutes = 1440;
+
+// "The studio has shown the box '<caption>: <text>' for N min" (the caption
+// alone when the box gives no text).
+std::string BoxShownLine(const BoxText& box, unsigned minutes);
+
+// A studio stopped by a box of its own: its window disabled behind the same
+// box for BlockedMinutes, on the steady count. With RestartBlocked on, the
+// process is ended; off, the line is told once per box and the studio left
+// alone, so that whoever looks learns why it stands still. Another box, or the
+// window enabled again, starts the count afresh: a dialog that a person uses
+// for a while is the same box only while it stands.
+class BlockedCondition : public StandingCondition {
+ public:
+  BlockedCondition(BoxQuestions& boxes, ActivityLog& log) : boxes_(boxes), log_(log) {}
+
+  void SetOptions(bool on, unsigned minutes) {
+    on_ = on;
+    minutes_ = minutes;
+  }
+  void SetOn(bool on) { on_ = on; }
+  bool On() const { return on_; }
+  unsigned Minutes() const { return minutes_; }
+
+  bool Holds(const StudioSight& sight) override;
+  void TellEnded(WatchdogJournal& journal, const StudioSight& sight, const std::string& failure) override;
+  void Forget() override;
+
+ private:
+  BoxQuestions& boxes_;
+  ActivityLog& log_;
+  bool on_ = false;
+  unsigned minutes_ = kDefaultBlockedMinutes;
+  StudioWindow window_;          // the window the box stands before
+  std::uintptr_t box_ = 0;       // the box standing, 0 for none
+  std::uint64_t since_ms_ = 0;   // when it was first seen, on the steady count
+  BoxText text_;                 // what the latest box said, for its line
+  unsigned stood_minutes_ = 0;   // how long it stood, for its line
+  bool told_ = false;            // its line is in the log (the item off)
 };
 
 }  // namespace orvanth

@@ -1,6 +1,7 @@
 // The portable decisions of the watch's conditions that need no studio: how
-// the studio's process ended, from its exit code; and the studio's memory, read
-// from what the system filled and held against its limit on a steady count.
+// the studio's process ended, from its exit code; the studio's memory, read
+// from what the system filled and held against its limit on a steady count; and
+// a box of the studio's own that stops its window, counted on the same count.
 #include "restart/studio_conditions.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,9 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "restart/clock_fake.h"
+#include "restart/log_fake.h"
 
 namespace orvanth {
 namespace {
@@ -172,6 +176,97 @@ TEST(MemoryCondition, ForgetsItsReadsWhenTheStudioIsEnded) {
   EXPECT_FALSE(condition.Holds({{0x100, 4120}, 21000}));
   EXPECT_TRUE(condition.Holds({{0x100, 4120}, 31000}));
   EXPECT_EQ(memory.asked.size(), 5u);
+}
+
+// The boxes a test puts before the studio's window: which one stands (0: the
+// window enabled, or no box), and what each says.
+struct ScriptedBoxes : BoxQuestions {
+  std::uintptr_t standing = 0;
+  std::vector<std::uintptr_t> read;
+  int looks = 0;
+  std::uintptr_t BlockingBox(StudioWindow) override {
+    ++looks;
+    return standing;
+  }
+  BoxText ReadBox(std::uintptr_t box) override {
+    read.push_back(box);
+    if (box == 0x200) return {"Orvanth", "Access violation at address 0040A1B2"};
+    return {"Настройки", ""};
+  }
+};
+
+// The same box counted for the minutes set, item on or off; another box, the box
+// gone or the window enabled again (both: no box stands), another process,
+// each start the count afresh. Off, the line is told once for each box.
+TEST(BlockedCondition, HoldsWhenTheSameBoxHasStoodForTheMinutes) {
+  struct Step {
+    std::uint64_t ms;
+    std::uintptr_t box;     // standing at this tick; 0: none
+    bool holds;
+    bool reads = false;     // the box's text read at this tick
+    unsigned long pid = 4120;
+  };
+  const std::string told_a = "The studio has shown the box 'Orvanth: Access violation at address 0040A1B2' for 1 min";
+  const struct {
+    const char* name;
+    bool on;
+    std::vector<Step> steps;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"less than the minutes", true,
+       {{0, 0x200, false, true}, {30000, 0x200, false}, {59999, 0x200, false}}, {}},
+      {"the minutes: on, it holds", true,
+       {{0, 0x200, false, true}, {1000, 0x200, false}, {60000, 0x200, true}, {61000, 0x200, true}}, {}},
+      {"another box starts the count afresh", true,
+       {{0, 0x200, false, true}, {30000, 0x300, false, true}, {60000, 0x300, false}, {90000, 0x300, true}}, {}},
+      {"the box gone, or the window enabled again, then back", true,
+       {{0, 0x200, false, true}, {30000, 0, false}, {40000, 0x200, false, true}, {60000, 0x200, false},
+        {100000, 0x200, true}}, {}},
+      {"another process showing the window", true,
+       {{0, 0x200, false, true}, {30000, 0x200, false, true, 5000}, {60000, 0x200, false, false, 5000},
+        {90000, 0x200, true, false, 5000}}, {}},
+      {"off: told once, never holds", false,
+       {{0, 0x200, false, true}, {60000, 0x200, false}, {61000, 0x200, false}, {600000, 0x200, false}}, {told_a}},
+      {"off: a box that comes back is told again", false,
+       {{0, 0x200, false, true}, {60000, 0x200, false}, {61000, 0, false}, {62000, 0x200, false, true},
+        {122000, 0x200, false}, {130000, 0x300, false, true}, {250000, 0x300, false}},
+       {told_a, told_a, "The studio has shown the box 'Настройки' for 2 min"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedBoxes boxes;
+    testing::KindsLog log;
+    BlockedCondition condition(boxes, log);
+    condition.SetOptions(c.on, 1);
+    for (const Step& step : c.steps) {
+      SCOPED_TRACE(step.ms);
+      boxes.standing = step.box;
+      boxes.read.clear();
+      EXPECT_EQ(condition.Holds({{0x100, step.pid}, step.ms}), step.holds);
+      EXPECT_EQ(boxes.read, step.reads ? std::vector<std::uintptr_t>{step.box} : std::vector<std::uintptr_t>{});
+    }
+    EXPECT_EQ(log.events, c.lines);
+  }
+}
+
+// Without a window there is no box to look for; the line of an end says what
+// the box said and how long it stood, after the keeper had the condition forget.
+TEST(BlockedCondition, AsksNothingWithoutAWindowAndTellsTheBoxItEnded) {
+  ScriptedBoxes boxes;
+  boxes.standing = 0x200;
+  testing::KindsLog log;
+  BlockedCondition condition(boxes, log);
+  condition.SetOptions(true, 10);
+  EXPECT_FALSE(condition.Holds({{}, 0}));
+  EXPECT_EQ(boxes.looks, 0);
+  EXPECT_FALSE(condition.Holds({{0x100, 4120}, 1000}));
+  EXPECT_TRUE(condition.Holds({{0x100, 4120}, 1000 + 10 * 60000 + 59000}));
+  condition.Forget();
+  FakeClock clock;
+  WatchdogJournal journal(log, clock);
+  condition.TellEnded(journal, {{0x100, 4120}, 0}, "");
+  EXPECT_EQ(log.events, (std::vector<std::string>{"The studio has shown the box 'Orvanth: Access violation at "
+                                                 "address 0040A1B2' for 10 min: ending process 4120"}));
 }
 
 }  // namespace

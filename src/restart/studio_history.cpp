@@ -19,6 +19,7 @@ enum class LineKind {
   kHung,         // a hung studio was ended
   kCrashed,      // the studio's process crashed
   kMemory,       // the studio was ended for its memory
+  kBlocked,      // the studio was ended for a box that stopped it
   kProcessEnded, // the studio's process ended, by itself or from outside
   kGone,         // launched after the studio's process ended or its window was gone
   kLaunch,       // any other launch
@@ -55,6 +56,9 @@ LineKind Classify(std::string_view text) {
   if (StartsWith(text, "The studio uses ") && Contains(text, " MB, above MaxMemoryMB=") &&
       EndsWith(text, ": restarting")) {
     return LineKind::kMemory;
+  }
+  if (StartsWith(text, "The studio has shown the box '") && Contains(text, " min: ending process ")) {
+    return LineKind::kBlocked;
   }
   if (StartsWith(text, "The studio's process ") && Contains(text, " ended: exit code ")) {
     return LineKind::kProcessEnded;
@@ -163,6 +167,7 @@ class HistoryReader {
       case LineKind::kHung:
       case LineKind::kCrashed:
       case LineKind::kMemory:
+      case LineKind::kBlocked:
       case LineKind::kProcessEnded:
       case LineKind::kGone:
       case LineKind::kLaunch:
@@ -181,6 +186,7 @@ class HistoryReader {
         if (kind == LineKind::kHung) CountRestart(at, RestartKind::kHung);
         if (kind == LineKind::kCrashed) CountRestart(at, RestartKind::kCrashed);
         if (kind == LineKind::kMemory) CountRestart(at, RestartKind::kMemory);
+        if (kind == LineKind::kBlocked) CountRestart(at, RestartKind::kBlocked);
         if (kind == LineKind::kGone) CountRestart(at, RestartKind::kStudioGone);
         break;
     }
@@ -209,6 +215,9 @@ class HistoryReader {
           break;
         case RestartKind::kMemory:
           ++counts->memory;
+          break;
+        case RestartKind::kBlocked:
+          ++counts->blocked;
           break;
       }
     }

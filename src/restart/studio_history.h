@@ -20,6 +20,7 @@ enum class RestartKind {
   kHung,        // its window stopped answering: ended and launched again
   kCrashed,     // its process ended with a crash's exit code
   kMemory,      // it used more memory than MaxMemoryMB allows: ended and launched again
+  kBlocked,     // a box of its own stopped it for BlockedMinutes: ended and launched again
 };
 
 struct RestartRecord {
@@ -36,6 +37,7 @@ struct PeriodCounts {
   int hung = 0;
   int crashed = 0;
   int memory = 0;
+  int blocked = 0;
   // While the watchdog ran and the studio had no window. Time when no watchdog
   // ran (closed overnight, say) is not counted here.
   double seconds_without_window = 0;
@@ -62,7 +64,8 @@ struct StudioHistory {
 // restart is counted at its line: "Daily restart: ended ...", "Restart asked for
 // with the button: ended ...", "The studio has not answered for N s: ending
 // ...", "The studio crashed: process ...", "The studio uses N MB, above
-// MaxMemoryMB=M: restarting", and the launches "..., after the
+// MaxMemoryMB=M: restarting", "The studio has shown the box '...' for N min: ending
+// process P", and the launches "..., after the
 // studio's process ended" and "..., after the studio's window was gone" (the
 // launch after a crash is counted at the crash's line). The time without a
 // window runs from a restart, an end, a launch or a trouble's line until

@@ -76,8 +76,9 @@ struct HistoryCase {
   StudioHistory expected;
 };
 
-PeriodCounts Counts(int daily, int button, int gone, int hung, double seconds, int crashed = 0, int memory = 0) {
-  return PeriodCounts{daily, button, gone, hung, crashed, memory, seconds};
+PeriodCounts Counts(int daily, int button, int gone, int hung, double seconds, int crashed = 0, int memory = 0,
+                    int blocked = 0) {
+  return PeriodCounts{daily, button, gone, hung, crashed, memory, blocked, seconds};
 }
 
 std::vector<HistoryCase> HistoryCases() {
@@ -124,7 +125,7 @@ std::vector<HistoryCase> HistoryCases() {
                    StudioHistory{Counts(0, 0, 21, 1, 60 + 702 + 4), Counts(0, 0, 21, 1, 60 + 702 + 4),
                                  RestartRecord{At(22, 11), RestartKind::kHung}, At(21, 8), std::nullopt}});
 
-  cases.push_back({"crashes, ends told by their exit codes, and a studio ended for its memory",
+  cases.push_back({"crashes, ends told by their exit codes, a studio ended for its memory or its box",
                    [] {
                      LogFixture f;
                      f.At(At(22, 8)).Started();
@@ -144,13 +145,19 @@ std::vector<HistoryCase> HistoryCases() {
                      f.After(5).Found(4123);
                      // One that could not be ended is no restart.
                      f.At(At(22, 10, 40)).Journal().EndedOverMemory(4123, 2100, 2048, "Access is denied.");
+                     // Ended for its box: counted at its line, as the memory's.
+                     f.At(At(22, 10, 50)).Journal().EndedBlocked(
+                         4123, "The studio has shown the box 'Orvanth: Out of memory' for 10 min", "");
+                     f.After(1).Launch();
+                     f.After(2).Found(4124);
                      // A crash whose launch finds the studio file gone counts all the same.
-                     f.At(At(22, 11)).Exited(4123, 0xC0000001);
+                     f.At(At(22, 11)).Exited(4124, 0xC0000001);
                      f.After(2).Journal().NothingToLaunch(kPath);
                      return Files{"", f.text};
                    },
                    now,
-                   StudioHistory{Counts(0, 0, 1, 0, 4 + 5 + 6 + 3600, 2, 1), Counts(0, 0, 1, 0, 4 + 5 + 6 + 3600, 2, 1),
+                   StudioHistory{Counts(0, 0, 1, 0, 4 + 5 + 6 + 3 + 3600, 2, 1, 1),
+                                 Counts(0, 0, 1, 0, 4 + 5 + 6 + 3 + 3600, 2, 1, 1),
                                  RestartRecord{At(22, 11), RestartKind::kCrashed}, At(22, 8),
                                  "The studio file is missing: " + kPath + "; looking again every 10 seconds"}});
 
@@ -283,6 +290,7 @@ void ExpectHistory(const StudioHistory& got, const StudioHistory& expected) {
     EXPECT_EQ(g.hung, e.hung);
     EXPECT_EQ(g.crashed, e.crashed);
     EXPECT_EQ(g.memory, e.memory);
+    EXPECT_EQ(g.blocked, e.blocked);
     EXPECT_NEAR(g.seconds_without_window, e.seconds_without_window, 0.01);
   }
   ASSERT_EQ(got.last_restart.has_value(), expected.last_restart.has_value());

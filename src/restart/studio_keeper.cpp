@@ -10,10 +10,11 @@ StudioKeeper::StudioKeeper(StudioSystem& system, ActivityLog& log, Clock& clock)
       journal_(log, clock),
       session_(log, [&system] { return system.ShuttingDown(); }, [&system] { return system.SteadyMs(); }),
       hung_(system, log),
+      blocked_(system, log),
       memory_(system) {
   // The order in which a standing studio's conditions are checked; the first
   // that holds ends it.
-  conditions_ = {&hung_, &memory_};
+  conditions_ = {&hung_, &blocked_, &memory_};
 }
 
 StudioWindow StudioKeeper::Find() { return known_ = system_.FindWindow(known_); }

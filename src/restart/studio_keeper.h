@@ -42,7 +42,7 @@ struct ExitReading {
 };
 
 // What the keeper needs of the system, one call per step.
-class StudioSystem : public WindowQuestions, public MemoryQuestions {
+class StudioSystem : public WindowQuestions, public MemoryQuestions, public BoxQuestions {
  public:
   // The studio's window that the system finds first, with its process; the
   // process of a window that was `known` already is taken from there.
@@ -79,6 +79,11 @@ class StudioKeeper {
   // MaxMemoryMB as read at start: 0 for no limit.
   void SetMaxMemoryMB(unsigned limit_mb) { memory_.SetLimitMB(limit_mb); }
   unsigned MaxMemoryMB() const { return memory_.LimitMB(); }
+  // [Watchdog] as read at start: whether a studio stopped by its own box is
+  // restarted, after how many minutes; the first set from the menu too.
+  void SetBlockedOptions(bool on, unsigned minutes) { blocked_.SetOptions(on, minutes); }
+  void SetRestartBlocked(bool on) { blocked_.SetOn(on); }
+  unsigned BlockedMinutes() const { return blocked_.Minutes(); }
 
   // The steps of the watchdog's tick, in the order the tick takes them.
   // Before the tick: false while the Windows session ends (the tick does nothing).
@@ -132,6 +137,7 @@ class StudioKeeper {
   WatchdogJournal journal_;
   SessionEndGate session_;
   HungCondition hung_;
+  BlockedCondition blocked_;
   MemoryCondition memory_;
   // The conditions of a standing studio, in the order they are checked.
   std::vector<StandingCondition*> conditions_;

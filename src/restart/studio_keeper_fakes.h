@@ -52,6 +52,9 @@ struct FakeStudio : StudioSystem {
   bool waits = true;                    // false: the wait on the held process was refused
   std::optional<std::uint32_t> exited;  // the held process's exit code, once it has ended
   std::optional<std::uint64_t> memory;  // the held process's private bytes, when the system tells
+  std::uintptr_t box = 0;               // the box that stops the studio's window, 0 for none
+  std::map<std::uintptr_t, BoxText> box_texts;
+  int box_looks = 0;                    // BlockingBox calls: one a tick, kept out of `calls`
 
   std::optional<std::string> Ask(StudioWindow, std::function<void(StudioWindow)> answered) override {
     calls.push_back("ask");
@@ -96,6 +99,14 @@ struct FakeStudio : StudioSystem {
     calls.push_back("memory " + std::to_string(pid));
     if (!held || pid != followed) return std::nullopt;
     return memory;
+  }
+  std::uintptr_t BlockingBox(StudioWindow seen) override {
+    ++box_looks;
+    return seen == window ? box : 0;
+  }
+  BoxText ReadBox(std::uintptr_t read) override {
+    calls.push_back("read box " + std::to_string(read));
+    return box_texts[read];
   }
   ExitReading ExitCode() override {
     calls.push_back("exit code");

@@ -328,5 +328,42 @@ TEST(StudioKeeper, AStudioAboveItsMemoryLimitIsEndedAndLaunchedAgain) {
   EXPECT_EQ(std::count(off.studio.calls.begin(), off.studio.calls.end(), "memory 4120"), 0);
 }
 
+// A studio stopped by its own box: with the item off, told once after the
+// minutes and left alone; the item turned on, ended at the next tick (event
+// 2003) and launched again as stopped by a box. The box is looked for once a
+// tick, and read once.
+TEST(StudioKeeper, AStudioStoppedByItsBoxIsToldOrEndedAsTheItemSays) {
+  Keeper k;
+  k.keeper.SetBlockedOptions(false, 1);
+  EXPECT_EQ(k.keeper.BlockedMinutes(), 1u);
+  k.studio.box = 0x200;
+  k.studio.box_texts[0x200] = {"OrvanthStudio", "Access violation at address 0040A1B2. Read of address 00000000."};
+  for (const std::uint64_t ms : {0, 1000, 59000, 60000, 61000, 120000}) {
+    k.studio.now_ms = ms;
+    EXPECT_TRUE(k.Tick());
+  }
+  EXPECT_EQ(k.studio.box_looks, 6);
+  EXPECT_EQ(std::count(k.studio.calls.begin(), k.studio.calls.end(), "read box 512"), 1);
+  const std::string shown =
+      "The studio has shown the box 'OrvanthStudio: Access violation at address 0040A1B2. Read of address "
+      "00000000.' for ";
+  EXPECT_EQ(k.log.lines, (std::vector<std::string>{"Studio window found: process 4120", shown + "1 min"}));
+  EXPECT_EQ(std::count(k.studio.calls.begin(), k.studio.calls.end(), "end 4120"), 0);
+
+  k.keeper.SetRestartBlocked(true);
+  k.studio.calls.clear();
+  k.studio.now_ms = 121000;
+  EXPECT_TRUE(k.Tick()) << "the window lingers at this tick";
+  EXPECT_EQ(k.studio.calls, (std::vector<std::string>{"find", "end 4120", "find"}));
+  k.studio.window = {};
+  EXPECT_TRUE(k.keeper.ProcessEnded(4120));
+  EXPECT_FALSE(k.Tick());
+  EXPECT_EQ(k.log.lines, (std::vector<std::string>{
+                             "Studio window found: process 4120", shown + "1 min", shown + "2 min: ending process 4120",
+                             "Launching C:\\S\\s.exe in C:\\S\\, after the studio was stopped by a box"}));
+  EXPECT_EQ(k.log.kinds, (std::vector<LogEvent>{LogEvent::kNote, LogEvent::kNote, LogEvent::kStudioBlocked,
+                                                LogEvent::kNote}));
+}
+
 }  // namespace
 }  // namespace orvanth

@@ -224,18 +224,55 @@ TEST(WatchdogOptions, ApplyingThemSetsTheKeeperAndTellsEachRefusal) {
   EXPECT_TRUE(good.log.lines.empty());
 }
 
-TEST(WatchdogOptions, TheItemWritesItsOwnKeyOnly) {
+// Each item of the system menu writes its own key only, and reads it back.
+TEST(WatchdogOptions, TheItemsWriteTheirOwnKeyOnly) {
+  for (const char* key : {kRestartHungKey, kRestartBlockedKey}) {
+    SCOPED_TRACE(key);
+    FakeIni ini;
+    ini.values["Setting/Studio"] = "C:\\S.exe";
+    WriteWatchdogSwitch(ini, key, true);
+    EXPECT_EQ(ini.values[std::string("Watchdog/") + key], "1");
+    EXPECT_TRUE(ReadWatchdogSwitch(ini, key));
+    WriteWatchdogSwitch(ini, key, false);
+    EXPECT_EQ(ini.values[std::string("Watchdog/") + key], "0");
+    EXPECT_FALSE(ReadWatchdogSwitch(ini, key));
+    EXPECT_EQ(ini.values.size(), 2u);
+    ini.refuse_key = key;
+    EXPECT_THROW(WriteWatchdogSwitch(ini, key, true), EIniFileException);
+  }
+}
+
+// RestartBlocked and BlockedMinutes: off and 10 min unless stored; minutes
+// from 1 to 1440, anything else refused for the default and told once.
+TEST(WatchdogOptions, BlockedMinutesInRangeOrTheDefault) {
+  const struct {
+    std::optional<std::string> on, stored;
+    bool restart;
+    unsigned minutes;
+    bool refused;
+  } cases[] = {
+      {std::nullopt, std::nullopt, false, 10, false}, {"1", "1", true, 1, false},   {"1", " 1440 ", true, 1440, false},
+      {"0", "", false, 10, false},                    {"1", "0", true, 10, true},   {"1", "1441", true, 10, true},
+      {"yes", "ten", false, 10, true},                {"2", "5 min", true, 10, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored.value_or("(missing)"));
+    FakeIni ini;
+    if (c.on) ini.values["Watchdog/RestartBlocked"] = *c.on;
+    if (c.stored) ini.values["Watchdog/BlockedMinutes"] = *c.stored;
+    const WatchdogOptions options = ReadWatchdogOptions(ini);
+    EXPECT_EQ(options.restart_blocked, c.restart);
+    EXPECT_EQ(options.blocked_minutes, c.minutes);
+    EXPECT_EQ(options.refused_blocked_minutes, c.refused ? c.stored : std::nullopt);
+  }
   FakeIni ini;
-  ini.values["Setting/Studio"] = "C:\\S.exe";
-  WriteRestartHung(ini, true);
-  EXPECT_EQ(ini.values["Watchdog/RestartHung"], "1");
-  EXPECT_TRUE(ReadRestartHung(ini));
-  WriteRestartHung(ini, false);
-  EXPECT_EQ(ini.values["Watchdog/RestartHung"], "0");
-  EXPECT_FALSE(ReadRestartHung(ini));
-  EXPECT_EQ(ini.values.size(), 2u);
-  ini.refuse_key = "RestartHung";
-  EXPECT_THROW(WriteRestartHung(ini, true), EIniFileException);
+  ini.values["Watchdog/RestartBlocked"] = "1";
+  ini.values["Watchdog/BlockedMinutes"] = "0";
+  keeper_testing::Keeper k;
+  ApplyWatchdogOptions(ReadWatchdogOptions(ini), k.keeper, k.log);
+  EXPECT_EQ(k.keeper.BlockedMinutes(), 10u);
+  EXPECT_EQ(k.log.lines, (std::vector<std::string>{
+                             "BlockedMinutes=0 in the settings file is not a whole number from 1 to 1440: 10 min used"}));
 }
 
 // Settings files as Notepad or PowerShell leave them, loaded on the profile

@@ -58,22 +58,40 @@ void ToggleStartWithWindows(const SystemMenuContext& menu) {
                      : std::string("No longer starts at sign-in"));
 }
 
-// What the settings file says of a hung studio.
+// What the settings file says of a hung studio, or one stopped by its box.
 bool RestartsHung(const SystemMenuContext& menu) {
   win32::TIniFile ini(menu.settings_path);
-  return ReadRestartHung(ini);
+  return ReadWatchdogSwitch(ini, kRestartHungKey);
+}
+
+bool RestartsBlocked(const SystemMenuContext& menu) {
+  win32::TIniFile ini(menu.settings_path);
+  return ReadWatchdogSwitch(ini, kRestartBlockedKey);
+}
+
+// Written at once, and only this key: the window's close writes [Setting] only.
+// A refused write throws the usual error and changes nothing. The new choice.
+bool ToggleSwitch(const SystemMenuContext& menu, const char* key) {
+  win32::TIniFile ini(menu.settings_path);
+  const bool on = !ReadWatchdogSwitch(ini, key);
+  WriteWatchdogSwitch(ini, key, on);
+  return on;
 }
 
 void ToggleRestartHung(const SystemMenuContext& menu) {
-  // Written at once, and only this key: the window's close writes the other two.
-  // A refused write throws the usual error and changes nothing.
-  win32::TIniFile ini(menu.settings_path);
-  const bool on = !ReadRestartHung(ini);
-  WriteRestartHung(ini, on);
+  const bool on = ToggleSwitch(menu, kRestartHungKey);
   menu.keeper.SetRestartHung(on);
   menu.log.Write(on ? "A hung studio is restarted from now on: after " + std::to_string(menu.keeper.HungSeconds()) +
                           " s without an answer"
                     : std::string("A hung studio is no longer restarted"));
+}
+
+void ToggleRestartBlocked(const SystemMenuContext& menu) {
+  const bool on = ToggleSwitch(menu, kRestartBlockedKey);
+  menu.keeper.SetRestartBlocked(on);
+  menu.log.Write(on ? "A studio stopped by a box of its own is restarted from now on: after " +
+                          std::to_string(menu.keeper.BlockedMinutes()) + " min of the same box"
+                    : std::string("A studio stopped by a box of its own is no longer restarted"));
 }
 
 // The items in the menu's order, after the system's own.
@@ -83,6 +101,8 @@ constexpr SystemMenuItem kItems[] = {
     {kStateCommand, L"Состояние…", nullptr, ShowState},
     {kStartWithWindowsCommand, L"Запускать при входе в Windows", StartsWithWindows, ToggleStartWithWindows},
     {kRestartHungCommand, L"Перезапускать зависшую программу", RestartsHung, ToggleRestartHung},
+    {kRestartBlockedCommand, L"Перезапускать программу, остановленную окном сообщения", RestartsBlocked,
+     ToggleRestartBlocked},
 };
 
 }  // namespace

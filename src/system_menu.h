@@ -24,6 +24,7 @@ inline constexpr UINT kOpenLogCommand = 0x0100;
 inline constexpr UINT kStartWithWindowsCommand = 0x0110;
 inline constexpr UINT kRestartHungCommand = 0x0120;
 inline constexpr UINT kStateCommand = 0x0130;
+inline constexpr UINT kRestartBlockedCommand = 0x0140;
 
 // What the items act on, filled by the form.
 struct SystemMenuContext {

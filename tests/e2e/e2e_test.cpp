@@ -1018,6 +1018,63 @@ TEST_F(Program, AStudioAboveItsMemoryLimitIsRestartedWithItsFigureInTheLog) {
   EXPECT_EQ(log.find("ended: exit code"), std::string::npos) << "the watchdog's own end told as an end\n" << log;
 }
 
+// A studio stopped by its own box: with the item off, told once after
+// BlockedMinutes and left alone; the item chosen, its key written at once and
+// the studio ended at the next tick and launched again, the box's text in the log.
+TEST_F(Program, AStudioStoppedByItsBoxIsToldThenRestartedWhenTheItemIsOn) {
+  testing::WriteFileUtf8(ini_, "[Setting]\r\nStudio=" + studio_path_ + "\r\nTime=" +
+                                   TimeText(EncodeTimeOfDay(6, 30, 0, 0)) + "\r\n[Watchdog]\r\nBlockedMinutes=1\r\n");
+  StartStudioFirst();
+  Start();
+  const HWND window = Window();
+  const auto first = TargetPid(5s);
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(WaitUntil(
+      [&] { return LogOf(scratch_.path()).find("Studio window found: process " + std::to_string(*first)) !=
+                   std::string::npos; },
+      5s));
+  const size_t starts = testing::ReadStandInLog(studio_.parent_path()).size();
+  ::PostMessageW(testing::FindTargetWindow(), ::RegisterWindowMessageW(L"OrvanthStandIn.Box"), 0, 0);
+  const auto shown_at = std::chrono::steady_clock::now();
+  const std::string shown = "  The studio has shown the box 'Orvanth Studio: Access violation at address 0040A1B2. "
+                            "Ошибка чтения адреса 00000000.' for 1 min";
+  bool window_answered = true;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        window_answered = window_answered && Answers(window);
+        return LogOf(scratch_.path()).find(shown) != std::string::npos;
+      },
+      90s))
+      << LogOf(scratch_.path());
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - shown_at).count();
+  std::printf("the box told %.1f s after it was shown\n", seconds);
+  EXPECT_GE(seconds, 58.0);
+  EXPECT_TRUE(window_answered) << "the watchdog's window stopped answering";
+  testing::Pump(3s);
+  std::string log = LogOf(scratch_.path());
+  EXPECT_EQ(log.find(shown + "\r\n"), log.rfind(shown)) << "told more than once\n" << log;
+  EXPECT_TRUE(testing::ProcessAlive(*first)) << "ended with the item off";
+  EXPECT_EQ(testing::ReadStandInLog(studio_.parent_path()).size(), starts);
+
+  ::SendMessageW(window, WM_SYSCOMMAND, kRestartBlockedCommand, 0);
+  EXPECT_NE(Settings().find("[Watchdog]\r\nBlockedMinutes=1\r\nRestartBlocked=1\r\n"), std::string::npos)
+      << Settings();
+  ASSERT_TRUE(WaitUntil([&] { return !testing::ProcessAlive(*first); }, 5s)) << LogOf(scratch_.path());
+  const auto second = TargetPid(12s);
+  ASSERT_TRUE(second);
+  EXPECT_NE(*second, *first);
+  log = LogOf(scratch_.path());
+  EXPECT_NE(log.find("A studio stopped by a box of its own is restarted from now on: after 1 min of the same box"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find(shown + ": ending process " + std::to_string(*first) + "\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(", after the studio was stopped by a box\r\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("ended: exit code"), std::string::npos) << "the watchdog's own end told as an end\n" << log;
+
+  ::SendMessageW(window, WM_SYSCOMMAND, kRestartBlockedCommand, 0);
+  EXPECT_NE(Settings().find("RestartBlocked=0\r\n"), std::string::npos) << Settings();
+}
+
 TEST_F(Program, AnUnreadableHungSecondsIsLoggedAndTheDefaultUsed) {
   testing::WriteFileUtf8(ini_, "[Setting]\r\nStudio=" + studio_path_ + "\r\n[Watchdog]\r\nHungSeconds=5\r\n");
   Start();

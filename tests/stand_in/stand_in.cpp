@@ -12,7 +12,9 @@
 // window going with it: no WM_DESTROY runs). Posted "OrvanthStandIn.Take", it
 // commits wParam MB more of private memory and writes to every page of it, so
 // that the memory counts however the system counts it (Wine counts what is
-// resident), as a studio that leaks does.
+// resident), as a studio that leaks does. Posted "OrvanthStandIn.Box", it shows
+// a message box owned by its window, which disables the window while it stands,
+// as a program's own error box does ("Access violation at address ...").
 #include <windows.h>
 #include <shellapi.h>
 
@@ -24,6 +26,7 @@ namespace {
 UINT g_hang_message = 0;
 UINT g_exit_message = 0;
 UINT g_take_message = 0;
+UINT g_box_message = 0;
 
 LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (g_hang_message && msg == g_hang_message) {
@@ -37,6 +40,11 @@ LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
                                                                    PAGE_READWRITE))) {
       for (SIZE_T at = 0; at < bytes; at += 4096) memory[at] = 1;
     }
+    return 0;
+  }
+  if (g_box_message && msg == g_box_message) {
+    ::MessageBoxW(hwnd, L"Access violation at address 0040A1B2. Ошибка чтения адреса 00000000.", L"Orvanth Studio",
+                  MB_OK | MB_ICONERROR);
     return 0;
   }
   if (g_exit_message && msg == g_exit_message) {
@@ -104,6 +112,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
   g_hang_message = ::RegisterWindowMessageW(L"OrvanthStandIn.Hang");
   g_exit_message = ::RegisterWindowMessageW(L"OrvanthStandIn.Exit");
   g_take_message = ::RegisterWindowMessageW(L"OrvanthStandIn.Take");
+  g_box_message = ::RegisterWindowMessageW(L"OrvanthStandIn.Box");
 
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;

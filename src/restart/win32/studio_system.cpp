@@ -1,6 +1,7 @@
 #include "restart/win32/studio_system.h"
 
 #include "platform/win32/text.h"
+#include "restart/win32/studio_box.h"
 #include "restart/win32/target_process.h"
 
 namespace orvanth::win32 {
@@ -35,6 +36,13 @@ std::optional<std::uint64_t> SystemStudio::PrivateBytes(unsigned long pid) {
   if (pid == 0 || pid != process_.Pid()) return std::nullopt;
   return process_.Memory().bytes;
 }
+
+std::uintptr_t SystemStudio::BlockingBox(StudioWindow window) {
+  return reinterpret_cast<std::uintptr_t>(
+      FindBlockingBox(reinterpret_cast<HWND>(window.window), static_cast<DWORD>(window.pid)));
+}
+
+BoxText SystemStudio::ReadBox(std::uintptr_t box) { return ReadBoxText(reinterpret_cast<HWND>(box)); }
 
 LaunchOutcome SystemStudio::Launch(const std::string& path) { return LaunchOrvanth(launch_owner_, path); }
 

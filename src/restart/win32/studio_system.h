@@ -25,6 +25,8 @@ class SystemStudio : public StudioSystem {
   std::string End() override { return process_.End(); }
   ExitReading ExitCode() override;
   std::optional<std::uint64_t> PrivateBytes(unsigned long pid) override;
+  std::uintptr_t BlockingBox(StudioWindow window) override;
+  BoxText ReadBox(std::uintptr_t box) override;
   LaunchOutcome Launch(const std::string& path) override;
   bool ShuttingDown() override { return ::GetSystemMetrics(SM_SHUTTINGDOWN) != 0; }
 

@@ -1,0 +1,33 @@
+// The box that stops the studio: a message box or dialog of its own process
+// standing before its disabled window. Looked at without waiting on the studio:
+// whether its window is enabled is a question the system answers from its own
+// records; only the box's text needs the studio's thread, and that is asked
+// once per box with a short timeout for each control.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <string>
+
+#include "restart/studio_conditions.h"
+
+namespace orvanth::win32 {
+
+// What is read of a box at most: characters in all (caption and text), and how
+// long each control may take to give its text.
+inline constexpr std::size_t kBoxTextChars = 500;
+inline constexpr UINT kBoxTextTimeoutMs = 200;
+
+// The box before `window` (a window of process `pid`): none while the window is
+// enabled; else a visible, enabled top-level window of the same process, a
+// system box or dialog (class #32770) first, then one that `window` owns, then
+// any other. Null when none stands.
+HWND FindBlockingBox(HWND window, DWORD pid);
+
+// The box's caption and what its controls say: of a system box or dialog its
+// static texts (the buttons' "OK" says nothing), of a box of another class every
+// control's text; joined by spaces, at most kBoxTextChars in all.
+BoxText ReadBoxText(HWND box);
+
+}  // namespace orvanth::win32

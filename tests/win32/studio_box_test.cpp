@@ -95,5 +95,17 @@ TEST_F(StudioBox, AtMostFiveHundredCharactersAreRead) {
   EXPECT_EQ(ReadBoxText(long_box), (BoxText{std::string(500, 'c'), ""}));
 }
 
+// A studio run as administrator: Windows lets no WM_GETTEXT through to it from
+// the watchdog (Wine, with no integrity levels, lets every one through). The
+// box still has the caption the system keeps, and no text.
+TEST_F(StudioBox, ABoxThatRefusesEveryMessageStillGivesItsCaption) {
+  const HWND system = SystemBox(L"Orvanth Studio", L"Access violation");
+  const WindowTextReader refused = [](HWND, std::size_t) -> std::optional<std::wstring> {
+    ::SetLastError(ERROR_ACCESS_DENIED);
+    return std::nullopt;
+  };
+  EXPECT_EQ(ReadBoxText(system, refused), (BoxText{"Orvanth Studio", ""}));
+}
+
 }  // namespace
 }  // namespace orvanth::win32

@@ -53,22 +53,8 @@ std::wstring Cut(std::wstring text, std::size_t chars) {
   return text;
 }
 
-// The text of one window through WM_GETTEXT, which the system carries across
-// processes; a thread that does not answer within the timeout, or that the
-// system sees hung, gives none. SMTO_BLOCK: nothing else of this thread runs
-// while it waits, so no tick can come inside this one.
-std::wstring TextOf(HWND window, std::size_t room) {
-  if (room == 0) return {};
-  std::vector<wchar_t> buffer(room + 1, L'\0');
-  DWORD_PTR copied = 0;
-  if (!::SendMessageTimeoutW(window, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()),
-                             SMTO_BLOCK | SMTO_ABORTIFHUNG | SMTO_ERRORONEXIT, kBoxTextTimeoutMs, &copied)) {
-    return {};
-  }
-  return Cut(std::wstring(buffer.data(), std::min<std::size_t>(copied, room)), room);
-}
-
 struct TextGathering {
+  WindowTextReader read;
   bool statics_only;
   std::size_t room;
   std::wstring text;
@@ -85,7 +71,7 @@ BOOL CALLBACK GatherChildText(HWND child, LPARAM context) {
     const LONG_PTR kind = ::GetWindowLongPtrW(child, GWL_STYLE) & SS_TYPEMASK;
     if (ClassOf(child) != L"Static" || kind == SS_ICON || kind == SS_BITMAP) return TRUE;
   }
-  const std::wstring text = TextOf(child, gathering.room);
+  const std::wstring text = gathering.read(child, gathering.room).value_or(L"");
   if (text.empty()) return TRUE;
   const std::wstring part = Cut(gathering.text.empty() ? text : L" " + text, gathering.room);
   gathering.text += part;
@@ -94,6 +80,17 @@ BOOL CALLBACK GatherChildText(HWND child, LPARAM context) {
 }
 
 }  // namespace
+
+std::optional<std::wstring> SentWindowText(HWND window, std::size_t room) {
+  if (room == 0) return std::wstring();
+  std::vector<wchar_t> buffer(room + 1, L'\0');
+  DWORD_PTR copied = 0;
+  if (!::SendMessageTimeoutW(window, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()),
+                             SMTO_BLOCK | SMTO_ABORTIFHUNG | SMTO_ERRORONEXIT, kBoxTextTimeoutMs, &copied)) {
+    return std::nullopt;
+  }
+  return Cut(std::wstring(buffer.data(), std::min<std::size_t>(copied, room)), room);
+}
 
 HWND FindBlockingBox(HWND window, DWORD pid) {
   // An enabled window is stopped by no box: the one call of most ticks.
@@ -104,12 +101,19 @@ HWND FindBlockingBox(HWND window, DWORD pid) {
   return search.owned ? search.owned : search.other;
 }
 
-BoxText ReadBoxText(HWND box) {
-  const std::wstring caption = TextOf(box, kBoxTextChars);
-  TextGathering gathering{ClassOf(box) == L"#32770", kBoxTextChars - std::min(kBoxTextChars, caption.size()), {},
-                          ::GetTickCount()};
+BoxText ReadBoxText(HWND box, WindowTextReader read) {
+  std::optional<std::wstring> caption = read(box, kBoxTextChars);
+  if (!caption) {
+    // The caption the system keeps for a top-level window, read without a
+    // message: what a studio run as administrator still gives.
+    std::vector<wchar_t> buffer(kBoxTextChars + 1, L'\0');
+    const int length = ::GetWindowTextW(box, buffer.data(), static_cast<int>(buffer.size()));
+    caption = Cut(std::wstring(buffer.data(), length > 0 ? static_cast<std::size_t>(length) : 0), kBoxTextChars);
+  }
+  TextGathering gathering{read, ClassOf(box) == L"#32770", kBoxTextChars - std::min(kBoxTextChars, caption->size()),
+                          {}, ::GetTickCount()};
   ::EnumChildWindows(box, GatherChildText, reinterpret_cast<LPARAM>(&gathering));
-  return {Narrow(caption), Narrow(gathering.text)};
+  return {Narrow(*caption), Narrow(gathering.text)};
 }
 
 }  // namespace orvanth::win32

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "restart/studio_conditions.h"
@@ -25,9 +26,19 @@ inline constexpr UINT kBoxTextTimeoutMs = 200;
 // any other. Null when none stands.
 HWND FindBlockingBox(HWND window, DWORD pid);
 
+// The text of one window, at most `room` characters, through WM_GETTEXT, which
+// the system carries across processes: SendMessageTimeoutW with SMTO_BLOCK (no
+// tick comes inside this one while it waits) and kBoxTextTimeoutMs. Nothing
+// when refused: a thread that does not answer in time or that the system sees
+// hung, or a studio of a higher integrity level than the watchdog's, to which
+// Windows lets no such message through (ERROR_ACCESS_DENIED).
+std::optional<std::wstring> SentWindowText(HWND window, std::size_t room);
+using WindowTextReader = std::optional<std::wstring> (*)(HWND window, std::size_t room);
+
 // The box's caption and what its controls say: of a system box or dialog its
 // static texts (the buttons' "OK" says nothing), of a box of another class every
-// control's text; joined by spaces, at most kBoxTextChars in all.
-BoxText ReadBoxText(HWND box);
+// control's text; joined by spaces, at most kBoxTextChars in all. A caption
+// refused by `read` is the one the system keeps (GetWindowTextW, no message).
+BoxText ReadBoxText(HWND box, WindowTextReader read = SentWindowText);
 
 }  // namespace orvanth::win32

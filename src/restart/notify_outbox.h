@@ -57,7 +57,6 @@ class NotifyTrouble {
               std::vector<std::string>& lines);
   // A request was delivered: the trouble, if any, ends with a line.
   void Delivered(std::uint64_t now_ms, std::vector<std::string>& lines);
-  bool Open() const { return open_.has_value(); }
 
  private:
   struct Failure {

@@ -1,10 +1,14 @@
-// The window's two fields as the settings see them, kept in memory for the
-// settings tests of both halves. Test code only.
+// The window's two fields as the settings see them, and a settings file, kept
+// in memory for the settings tests of both halves. Test code only.
 #pragma once
 
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/exceptions.h"
+#include "platform/ini_file.h"
 #include "settings/settings.h"
 
 namespace orvanth {
@@ -26,6 +30,26 @@ class FakeTimeField : public TimeValueField {
   double value = 0.0;
   double Value() override { return value; }
   void SetValue(double v) override { value = v; }
+};
+
+// An INI file in memory that logs each call and can refuse writes to one key.
+class FakeIni : public TCustomIniFile {
+ public:
+  FakeIni() : TCustomIniFile("C:\\Tools\\RestartOrvanth.ini") {}
+  std::map<std::string, std::string> values;  // "Section/Key" -> value
+  std::optional<std::string> refuse_key;
+  std::vector<std::string> log;
+
+  std::string ReadString(const std::string& s, const std::string& k, const std::string& d) override {
+    log.push_back("read " + k);
+    const auto it = values.find(s + "/" + k);
+    return it == values.end() ? d : it->second;
+  }
+  void WriteString(const std::string& s, const std::string& k, const std::string& v) override {
+    log.push_back("write " + k + "=" + v);
+    if (refuse_key == k) throw WriteRefused();
+    values[s + "/" + k] = v;
+  }
 };
 
 }  // namespace orvanth

@@ -19,26 +19,6 @@
 namespace orvanth {
 namespace {
 
-// An INI file in memory that logs each call and can refuse writes to one key.
-class FakeIni : public TCustomIniFile {
- public:
-  FakeIni() : TCustomIniFile("C:\\Tools\\RestartOrvanth.ini") {}
-  std::map<std::string, std::string> values;  // "Section/Key" -> value
-  std::optional<std::string> refuse_key;
-  std::vector<std::string> log;
-
-  std::string ReadString(const std::string& s, const std::string& k, const std::string& d) override {
-    log.push_back("read " + k);
-    const auto it = values.find(s + "/" + k);
-    return it == values.end() ? d : it->second;
-  }
-  void WriteString(const std::string& s, const std::string& k, const std::string& v) override {
-    log.push_back("write " + k + "=" + v);
-    if (refuse_key == k) throw WriteRefused();
-    values[s + "/" + k] = v;
-  }
-};
-
 struct Fields {
   FakeIni ini;
   FakeFileField file;

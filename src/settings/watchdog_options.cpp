@@ -1,26 +1,10 @@
 #include "settings/watchdog_options.h"
 
-#include <charconv>
-
 #include "restart/hung_watch.h"
+#include "settings/option_text.h"
 
 namespace orvanth {
 namespace {
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
-// A whole decimal number and nothing else.
-std::optional<long long> WholeNumber(std::string_view text) {
-  text = Trimmed(text);
-  long long value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
 
 // A whole number from `low` to `high` (or 0, when `zero` is allowed) stored
 // under `key`: the value, or nothing when missing or empty (the caller keeps

@@ -1,0 +1,35 @@
+// The notifications' options in the settings file, section [Notify]: where each
+// event goes and what it says, which levels go, and the heartbeat. Set by hand
+// in the file, read at start; nothing writes them.
+#pragma once
+
+#include "platform/ini_file.h"
+#include "restart/activity_log.h"
+#include "restart/notify.h"
+
+namespace orvanth {
+
+inline constexpr char kNotifySection[] = "Notify";
+inline constexpr char kNotifyUrlKey[] = "Url";
+inline constexpr char kNotifyBodyKey[] = "Body";
+inline constexpr char kNotifyEventsKey[] = "Events";
+inline constexpr char kHeartbeatUrlKey[] = "HeartbeatUrl";
+inline constexpr char kHeartbeatMinutesKey[] = "HeartbeatMinutes";
+inline constexpr unsigned kMinHeartbeatMinutes = 1;
+inline constexpr unsigned kMaxHeartbeatMinutes = 1440;
+
+// Reads [Notify] and logs each value refused, once, at start; a refused part is
+// off:
+// - Url and HeartbeatUrl (spaces around them dropped): off when missing or
+//   empty; refused, and off, when not an http:// or https:// address with a
+//   host (IsWebAddress). The line shows the address as AddressForLog does, never
+//   its query: the addresses hold tokens.
+// - Body: as it is; empty or missing, the events go by GET.
+// - Events: a comma list of error, warning, information, in any case, spaces
+//   around each word allowed; missing or empty: error,warning. Other words are
+//   told and skipped; a list with no known word gives the default.
+// - HeartbeatMinutes: missing or empty: 5; not a whole number from 1 to 1440:
+//   told, and no heartbeat.
+NotifyOptions ReadNotifyOptions(TCustomIniFile& ini, ActivityLog& log);
+
+}  // namespace orvanth

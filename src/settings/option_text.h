@@ -1,0 +1,15 @@
+// The text of an option set by hand in the settings file, as the options'
+// readers take it: spaces and tabs around it do not count.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace orvanth {
+
+// `text` without the spaces and tabs around it.
+std::string_view Trimmed(std::string_view text);
+// A whole decimal number and nothing else, spaces and tabs around it allowed.
+std::optional<long long> WholeNumber(std::string_view text);
+
+}  // namespace orvanth

@@ -251,7 +251,11 @@ std::string AddressForLog(std::string_view url) {
   const UrlParts parts = SplitUrl(url);
   std::string shown;
   if (url.find("://") != std::string_view::npos) shown.append(parts.scheme).append("://");
-  return shown.append(parts.authority).append(parts.path);
+  shown.append(parts.authority);
+  // Chats and monitors keep their tokens in the path as often as in the query
+  // (a bot's /bot<token>/, a webhook's secret, a check's id): the path is only
+  // said to be there.
+  return shown.append(parts.path.size() > 1 ? std::string_view("/…") : parts.path);
 }
 
 bool IsWebAddress(std::string_view url) {

@@ -101,9 +101,10 @@ std::string IsoLocalTime(Moment local, int utc_offset_minutes);
 // both ways (GetLocalTime and GetSystemTime).
 int UtcOffsetMinutes(Moment local, Moment utc);
 
-// A URL as the log may show it: its scheme, host (with a port) and path, without
-// a user and password, the query or the fragment, which often hold tokens:
-// "https://user:pw@hc.example:8443/ping/abc?rid=1#x" -> "https://hc.example:8443/ping/abc".
+// A URL as the log may show it: its scheme and host (with a port), and "/…"
+// for a path, without a user and password, the path itself, the query or the
+// fragment, which hold tokens (a bot's /bot<token>/, a webhook's secret):
+// "https://user:pw@hc.example:8443/ping/abc?rid=1#x" -> "https://hc.example:8443/…".
 // Text that is no URL loses the same parts.
 std::string AddressForLog(std::string_view url);
 // True for an http:// or https:// URL (the scheme in any case) with a host, and a

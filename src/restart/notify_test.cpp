@@ -151,7 +151,7 @@ TEST(NotifyRequest, WithoutABodyAGetElseAPostAsJsonOrText) {
     EXPECT_EQ(n->request.body, c.sent);
     EXPECT_EQ(n->event, "crashed");
     EXPECT_EQ(n->time, "2026-12-15T03:00:05+03:00");
-    EXPECT_EQ(n->address, "https://ntfy.example/studio");
+    EXPECT_EQ(n->address, "https://ntfy.example/…");
   }
 }
 
@@ -199,7 +199,7 @@ TEST(NotifyRequest, TheHeartbeatIsAGetOfItsOwnAddress) {
   EXPECT_EQ(beat->request.url, "https://hc.example/ping/5f2e?host=PC%207&e=heartbeat&m=The%20studio%20runs&id=");
   EXPECT_EQ(beat->request.body, "");
   EXPECT_EQ(beat->request.content_type, "");
-  EXPECT_EQ(beat->address, "https://hc.example/ping/5f2e");
+  EXPECT_EQ(beat->address, "https://hc.example/…");
 }
 
 TEST(NotifyTime, LocalTimeInIsoFormWithItsOffset) {
@@ -226,27 +226,27 @@ TEST(NotifyTime, LocalTimeInIsoFormWithItsOffset) {
             345);
 }
 
-TEST(NotifyAddress, TheLogShowsSchemeHostAndPathOnly) {
+TEST(NotifyAddress, TheLogShowsSchemeAndHostOnly) {
   const struct {
     const char* url;
     const char* shown;
     bool web;
   } cases[] = {
-      {"https://api.telegram.example/bot1/sendMessage?chat_id=5&text={text}", "https://api.telegram.example/bot1/sendMessage", true},
-      {"https://user:secret@hc.example:8443/ping/abc?rid=1#frag", "https://hc.example:8443/ping/abc", true},
-      {"HTTP://Ntfy.Example/studio#x", "HTTP://Ntfy.Example/studio", true},
+      {"https://api.telegram.example/bot1/sendMessage?chat_id=5&text={text}", "https://api.telegram.example/…", true},
+      {"https://user:secret@hc.example:8443/ping/abc?rid=1#frag", "https://hc.example:8443/…", true},
+      {"HTTP://Ntfy.Example/studio#x", "HTTP://Ntfy.Example/…", true},
       {"http://127.0.0.1:8080", "http://127.0.0.1:8080", true},
-      {"http://[::1]:8080/hook?k=v", "http://[::1]:8080/hook", true},
+      {"http://[::1]:8080/hook?k=v", "http://[::1]:8080/…", true},
       {"https://h.example?token=1", "https://h.example", true},
-      {"ftp://files.example/up?key=1", "ftp://files.example/up", false},
-      {"https:///path?key=1", "https:///path", false},
-      {"https://user:pw@/path", "https:///path", false},
+      {"ftp://files.example/up?key=1", "ftp://files.example/…", false},
+      {"https:///path?key=1", "https:///…", false},
+      {"https://user:pw@/path", "https:///…", false},
       {"https://h.example:0/", "https://h.example:0/", false},
       {"https://h.example:65536/", "https://h.example:65536/", false},
       {"https://h.example:80a/", "https://h.example:80a/", false},
       {"https://h.example:/", "https://h.example:/", false},
       {"https://[::1/", "https://[::1/", false},
-      {"ntfy.example/studio?auth=tok", "ntfy.example/studio", false},
+      {"ntfy.example/studio?auth=tok", "ntfy.example/…", false},
       {"mailto:me@example.org?subject=x", "example.org", false},
       {"", "", false},
   };

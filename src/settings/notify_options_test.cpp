@@ -41,13 +41,13 @@ TEST(NotifyOptions, AnAddressThatIsNoWebAddressIsOffAndToldWithoutItsQuery) {
       {"  HTTP://127.0.0.1:8080/hook  ", "HTTP://127.0.0.1:8080/hook", nullptr},
       {"", "", nullptr},
       {"ftp://files.example/drop?key=s3cret",
-       "", "[Notify] Url=ftp://files.example/drop in the settings file is not an http:// or https:// address with a "
+       "", "[Notify] Url=ftp://files.example/… in the settings file is not an http:// or https:// address with a "
            "host: no notifications are sent"},
       {"ntfy.example/studio?auth=s3cret",
-       "", "[Notify] Url=ntfy.example/studio in the settings file is not an http:// or https:// address with a host: "
+       "", "[Notify] Url=ntfy.example/… in the settings file is not an http:// or https:// address with a host: "
            "no notifications are sent"},
       {"https://me:s3cret@/hook#s3cret",
-       "", "[Notify] Url=https:///hook in the settings file is not an http:// or https:// address with a host: no "
+       "", "[Notify] Url=https:///… in the settings file is not an http:// or https:// address with a host: no "
            "notifications are sent"},
   };
   for (const auto& c : cases) {

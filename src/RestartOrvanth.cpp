@@ -12,8 +12,10 @@
 #include "platform/win32/session_lock.h"
 #include "platform/win32/text.h"
 #include "restart/event_report.h"
+#include "restart/notify.h"
 #include "restart/win32/clock.h"
 #include "restart/win32/event_log.h"
+#include "restart/win32/notifier.h"
 #include "restart/win32/log_file.h"
 #include "settings/settings_path.h"
 
@@ -77,10 +79,16 @@ int RunWatchdog(const orvanth::win32::SessionLock& lock) {
     win32::EventLog events(win32::SystemEventLogCalls(), log,
                            [] { return static_cast<std::uint64_t>(::GetTickCount64()); });
     ReportingLog reporting(log, events);
-    TForm1 form(application, reporting, log_path);
+    // And, as [Notify] says, to a web address, from a thread of their own. The
+    // close gives the events still waiting two seconds at most, and the log
+    // names what is left.
+    win32::Notifier notifier;
+    NotifyingLog notifying(reporting, notifier);
+    TForm1 form(application, notifying, log_path, notifier);
     Form1 = &form;
     form.Create();
     const int code = application.Run(form);
+    for (const std::string& line : notifier.Close()) log.Write(line);
     // The target is left running; the timer stops with the window.
     Form1 = nullptr;
     SetFailureSink(nullptr);

@@ -10,6 +10,7 @@
 #include "restart/win32/target_process.h"
 #include "settings/settings.h"
 #include "settings/settings_path.h"
+#include "settings/notify_options.h"
 #include "settings/watchdog_options.h"
 #include "version.h"
 
@@ -46,10 +47,12 @@ std::string SettingsPath() { return SettingsPathFor(win32::Narrow(win32::ModuleP
 
 }  // namespace
 
-TForm1::TForm1(win32::TApplication& application, ActivityLog& log, std::wstring log_path)
+TForm1::TForm1(win32::TApplication& application, ActivityLog& log, std::wstring log_path,
+               win32::Notifier& notifier)
     : TForm(application, kMainWindowClass, kMainWindowCaption, 77, 162, 376, 120),
       log_(log),
       log_path_(std::move(log_path)),
+      notifier_(notifier),
       studio_(Handle(), kStudioEndedMessage, application.Handle()),
       keeper_(studio_, log, clock_) {
   // The controls in the order of the layout, which is also the tab order of
@@ -80,6 +83,8 @@ TForm1::TForm1(win32::TApplication& application, ActivityLog& log, std::wstring 
       .settings_path = SettingsPath(),
       .keeper = keeper_,
       .studio_now = [this] { return StudioForStateBox(); },
+      .notifier = notifier_,
+      .notify_news_message = kNotifyNewsMessage,
   });
   activation_.emplace(Handle(), kActivateMessage);
 }
@@ -144,6 +149,7 @@ void TForm1::LoadSettings() {
 void TForm1::LoadWatchdogOptions() {
   win32::TIniFile ini(SettingsPath());
   ApplyWatchdogOptions(ReadWatchdogOptions(ini), keeper_, log_);
+  notifier_.Start(ReadNotifyOptions(ini, log_), Handle(), kNotifyNewsMessage, [this] { return FE->FileName(); });
 }
 
 void TForm1::SaveSettings() {
@@ -197,7 +203,11 @@ void TForm1::DoSessionEnd(bool close_app) {
 
 double TForm1::RestartTime() { return RS_Time->Value(); }
 
-bool TForm1::TargetWindowExists() { return keeper_.WindowThere(); }
+bool TForm1::TargetWindowExists() {
+  const bool there = keeper_.WindowThere();
+  notifier_.StudioSeen(there);
+  return there;
+}
 
 void TForm1::EndOrvanthIfHung() { keeper_.CheckConditions(); }
 

@@ -17,6 +17,7 @@
 #include "restart/scheduler.h"
 #include "restart/studio_keeper.h"
 #include "restart/win32/clock.h"
+#include "restart/win32/notifier.h"
 #include "restart/win32/studio_system.h"
 #include "system_menu.h"
 
@@ -26,6 +27,8 @@ namespace orvanth {
 inline constexpr UINT kStudioEndedMessage = WM_APP + 0x200;
 // Posted to run the tick once the message that asked for it is done.
 inline constexpr UINT kTickNowMessage = WM_APP + 0x201;
+// Posted by the notifications' worker when it has news for the log.
+inline constexpr UINT kNotifyNewsMessage = WM_APP + 0x202;
 // Another start of the program asks the running one to come to the front; it
 // finds the window by its class and caption.
 inline constexpr wchar_t kActivateMessage[] = L"RestartOrvanth.Activate";
@@ -34,8 +37,9 @@ inline constexpr wchar_t kMainWindowCaption[] = L"Перезапуск Orvanth �
 
 class TForm1 : public win32::TForm, private WatchdogHost {
  public:
-  // `log` takes what the program does; `log_path` is its file, opened from the system menu.
-  TForm1(win32::TApplication& application, ActivityLog& log, std::wstring log_path);
+  // `log` takes what the program does; `log_path` is its file, opened from the
+  // system menu; `notifier` sends events off the PC, once started with [Notify].
+  TForm1(win32::TApplication& application, ActivityLog& log, std::wstring log_path, win32::Notifier& notifier);
   ~TForm1() override;
 
   std::unique_ptr<win32::TButton> Button1;
@@ -76,11 +80,13 @@ class TForm1 : public win32::TForm, private WatchdogHost {
   // What the state box tells of the studio now: its window's process followed
   // like the tick's, and that process's start.
   StudioNow StudioForStateBox();
+  // [Watchdog] to the keeper, [Notify] to the notifications.
   void LoadWatchdogOptions();
 
   LocalClock clock_;
   ActivityLog& log_;
   std::wstring log_path_;
+  win32::Notifier& notifier_;
   WatchdogTicker ticker_;
   std::string logged_time_;
   std::string logged_path_;

@@ -94,6 +94,20 @@ void ToggleRestartBlocked(const SystemMenuContext& menu) {
                     : std::string("A studio stopped by a box of its own is no longer restarted"));
 }
 
+// The notifications: a test sent at once, whatever Events says; what came back
+// is shown when the worker has it (TakeNotifyNews).
+bool CanSendTest(const SystemMenuContext& menu) { return menu.notifier.CanTest(); }
+void SendTest(const SystemMenuContext& menu) { menu.notifier.SendTest(); }
+
+void TakeNotifyNews(const SystemMenuContext& menu) {
+  const win32::Notifier::News news = menu.notifier.TakeNews();
+  for (const std::string& line : news.lines) menu.log.Write(line);
+  // One box at a time: with another showing, the log's line has the answer.
+  if (!news.test_answer || menu.application.ShowsErrorBox()) return;
+  const bool delivered = news.test_answer->starts_with("HTTP 2");
+  menu.application.ShowMessageBox(*news.test_answer, delivered ? MB_ICONINFORMATION : MB_ICONWARNING);
+}
+
 // The items in the menu's order, after the system's own.
 constexpr SystemMenuItem kItems[] = {
     {0, nullptr, nullptr, nullptr},
@@ -103,6 +117,7 @@ constexpr SystemMenuItem kItems[] = {
     {kRestartHungCommand, L"Перезапускать зависшую программу", RestartsHung, ToggleRestartHung},
     {kRestartBlockedCommand, L"Перезапускать программу, остановленную окном сообщения", RestartsBlocked,
      ToggleRestartBlocked},
+    {kSendTestCommand, L"Отправить проверочное уведомление", nullptr, SendTest, CanSendTest},
 };
 
 }  // namespace
@@ -123,10 +138,19 @@ bool SystemMenu::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) 
   if (msg == WM_INITMENUPOPUP && HIWORD(lp)) {
     const auto menu = reinterpret_cast<HMENU>(wp);
     for (const SystemMenuItem& item : kItems) {
-      if (!item.checked) continue;
-      ::CheckMenuItem(menu, item.command, MF_BYCOMMAND | (item.checked(context_) ? MF_CHECKED : MF_UNCHECKED));
+      if (item.checked) {
+        ::CheckMenuItem(menu, item.command, MF_BYCOMMAND | (item.checked(context_) ? MF_CHECKED : MF_UNCHECKED));
+      }
+      if (item.enabled) {
+        ::EnableMenuItem(menu, item.command, MF_BYCOMMAND | (item.enabled(context_) ? MF_ENABLED : MF_GRAYED));
+      }
     }
     return false;  // the system goes on preparing its menu
+  }
+  if (msg == context_.notify_news_message) {
+    result = 0;
+    TakeNotifyNews(context_);
+    return true;
   }
   if (msg != WM_SYSCOMMAND) return false;
   for (const SystemMenuItem& item : kItems) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "restart/studio_keeper.h"
+#include "restart/win32/notifier.h"
 #include "restart/win32/state_box.h"
 
 namespace orvanth {
@@ -25,6 +26,7 @@ inline constexpr UINT kStartWithWindowsCommand = 0x0110;
 inline constexpr UINT kRestartHungCommand = 0x0120;
 inline constexpr UINT kStateCommand = 0x0130;
 inline constexpr UINT kRestartBlockedCommand = 0x0140;
+inline constexpr UINT kSendTestCommand = 0x0150;
 
 // What the items act on, filled by the form.
 struct SystemMenuContext {
@@ -38,6 +40,10 @@ struct SystemMenuContext {
   StudioKeeper& keeper;
   // What the watchdog knows of the studio now, for the state box.
   std::function<StudioNow()> studio_now;
+  // The notifications, whose test the menu sends, and the message with which
+  // their worker tells of what came back.
+  win32::Notifier& notifier;
+  UINT notify_news_message;
 };
 
 struct SystemMenuItem {
@@ -46,6 +52,8 @@ struct SystemMenuItem {
   // The check mark, read each time the menu opens; null for an item without one.
   bool (*checked)(const SystemMenuContext&);
   void (*choose)(const SystemMenuContext&);
+  // Whether it can be chosen, read each time the menu opens; null: always.
+  bool (*enabled)(const SystemMenuContext&) = nullptr;
 };
 
 class SystemMenu {
@@ -55,8 +63,10 @@ class SystemMenu {
   explicit SystemMenu(SystemMenuContext context);
 
   // The window's messages, before the system's handling: the system menu about
-  // to open gets each check mark as the item reads it now (and goes on to the
-  // system), an item's command runs the item. True when handled, with `result`.
+  // to open gets each check mark as the item reads it now, and each item greyed
+  // out that cannot be chosen (and goes on to the system), an item's command
+  // runs the item, and the notifications' news is written to the log (and the
+  // test's answer shown). True when handled, with `result`.
   // An error of an item's choice (a refused write) comes out of here.
   bool HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
 

@@ -150,7 +150,8 @@ struct HttpTestServer::State {
       const int n = ::recv(connection, buffer, sizeof buffer, 0);
       if (n <= 0) return;  // closed before the request was whole
       received.append(buffer, static_cast<std::size_t>(n));
-      if (received.size() > kMostRequest) return;
+      // Not HTTP (a TLS handshake, for one): dropped at once.
+      if (!std::isupper(static_cast<unsigned char>(received.front())) || received.size() > kMostRequest) return;
       if (head_end == std::string::npos && (head_end = received.find("\r\n\r\n")) != std::string::npos) {
         HttpRequestSeen probe;
         if (!ParseHead(std::string_view(received).substr(0, head_end), probe)) return;

@@ -27,7 +27,8 @@ struct HttpRequestSeen {
 };
 
 // HTTP/1.1 on 127.0.0.1, at a port the system picks free. Each connection
-// carries one request; an answer closes it (Connection: close). Its threads
+// carries one request; an answer closes it (Connection: close), and so does
+// anything that is not HTTP, a TLS handshake among them. Its threads
 // read the sockets with short waits, so that Stop ends them at once.
 class HttpTestServer {
  public:

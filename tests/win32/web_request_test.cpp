@@ -60,6 +60,7 @@ TEST(WebSession, GetAndPostArriveByteForByteOnTheLoopbackAddress) {
       {"a POST of text", {"POST", server.Url("/alerts?x=%7B%7D"), kText, "Студия упала\r\n\t𝄞 \x01 end"},
        "/alerts?x=%7B%7D"},
       {"a POST without a path", {"POST", server.Url(""), kText, "x"}, "/"},
+      {"a fragment", {"GET", server.Url("/page?a=1#top"), "", ""}, "/page?a=1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -145,6 +146,22 @@ TEST(WebSession, AServerThatNeverAnswersIsGivenUpAtTheReceiveTimeout) {
   EXPECT_EQ(server.Requests().size(), 1u);
   // Without the bound the wait has no end; with it, a second or so.
   EXPECT_LT(took, 15s);
+}
+
+TEST(WebSession, AnHttpsAddressWhoseServerHasNoTlsIsNoAnswer) {
+  // The secure channel fails before any request is sent. Which code tells it
+  // differs (Windows: ERROR_WINHTTP_SECURE_FAILURE for a certificate refused,
+  // ERROR_WINHTTP_SECURE_CHANNEL_ERROR for a handshake; Wine: the latter for
+  // both); the program passes on the system's.
+  HttpTestServer server;
+  WebSession session;
+  std::string url = server.Url("/hook");
+  url.replace(0, 4, "https");
+  const WebAnswer answer = session.Send({"POST", url, kJson, "{}"});
+  EXPECT_EQ(answer.status, 0);
+  EXPECT_NE(answer.error, 0u);
+  EXPECT_EQ(answer.reason, win32::WinHttpErrorText(answer.error));
+  EXPECT_TRUE(server.Requests().empty());
 }
 
 TEST(WebSession, AnAddressThatIsNotHttpIsRefusedBeforeAnyConnection) {

@@ -1,5 +1,7 @@
 #include "restart/win32/web_request.h"
 
+#include <algorithm>
+
 #include "platform/win32/text.h"
 
 namespace orvanth::win32 {
@@ -120,7 +122,8 @@ class FoundProxy {
 constexpr DWORD kSocketTimeout = 10060;
 
 // The answer of a step that failed, its error as Windows' WinHTTP gives it, so
-// that the rules above and the log see one code for one cause on both systems.
+// that the notifications' rules and the log see one code for one cause on both
+// systems.
 WebAnswer NoAnswer(DWORD error) {
   if (error == kSocketTimeout) error = ERROR_WINHTTP_TIMEOUT;
   return {0, error, WinHttpErrorText(error)};
@@ -212,6 +215,8 @@ WebAnswer WebSession::Send(const WebRequest& request) {
   std::wstring object;
   if (parts.lpszUrlPath) object.assign(parts.lpszUrlPath, parts.dwUrlPathLength);
   if (parts.lpszExtraInfo) object.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+  // A fragment is the browser's, never sent.
+  object.erase(std::min(object.find(L'#'), object.size()));
   if (object.empty() || object.front() != L'/') object.insert(0, 1, L'/');
 
   if (const DWORD refused = OpenSession()) return NoAnswer(refused);

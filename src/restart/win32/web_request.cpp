@@ -263,11 +263,13 @@ WebAnswer WebSession::Send(const WebRequest& request) {
   DWORD status = 0;
   if (const DWORD refused = calls_.StatusCode(sent.get(), status)) return NoAnswer(refused);
 
-  // The body is read so that the answer is whole, up to a bound: a server that
-  // sends on and on is cut off. A read that fails changes nothing: the server
-  // has answered.
+  // The body is read so that the answer is whole, up to a bound in size and in
+  // time: a server that sends on and on, or a little at a time, is let go after
+  // 64 KB or one receive time-out more. A read that fails changes nothing: the
+  // server has answered.
   char buffer[8192];
-  for (DWORD total = 0; total < kAnswerBodyRead;) {
+  const ULONGLONG until = ::GetTickCount64() + static_cast<ULONGLONG>(timeouts_.receive_ms);
+  for (DWORD total = 0; total < kAnswerBodyRead && ::GetTickCount64() < until;) {
     DWORD read = 0;
     if (calls_.ReadData(sent.get(), buffer, sizeof buffer, read) != ERROR_SUCCESS || read == 0) break;
     total += read;

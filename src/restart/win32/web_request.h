@@ -150,7 +150,8 @@ class WebSession {
   WebSession& operator=(const WebSession&) = delete;
 
   // Sends `request` and waits for its answer: the status with which the server
-  // answered (its body read, up to kAnswerBodyRead bytes, and dropped), or
+  // answered (its body read, up to kAnswerBodyRead bytes and for one receive
+  // time-out at most, and dropped), or
   // status 0 with the reason of the step that failed. A URL that WinHTTP cannot
   // read, or of a scheme other than http and https, is refused before any
   // connection. Every handle opened for the request is closed before it returns.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 namespace orvanth {
 namespace {
 
@@ -23,6 +25,19 @@ TEST(ErrorText, TheSystemsMessageElseTheNumber) {
       {0xFFFFFFFF, "Error 4294967295"},
   };
   for (const auto& c : cases) EXPECT_EQ(win32::ErrorText(c.code), c.text);
+}
+
+// A module's own messages first (the program's exe carries the event log's,
+// each "%1", its insertion left as it is), then the system's.
+TEST(ErrorText, AModulesOwnMessagesFirstThenTheSystems) {
+  const HMODULE exe =
+      ::LoadLibraryExW((testing::BinDir() / L"RestartOrvanth.exe").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(exe, nullptr);
+  EXPECT_EQ(win32::ErrorText(2002, exe), "%1");
+  EXPECT_NE(win32::ErrorText(2002, nullptr), "%1");
+  EXPECT_EQ(win32::ErrorText(ERROR_ACCESS_DENIED, exe), win32::ErrorText(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(win32::ErrorText(0x2000ABCD, exe), "Error 536914893");
+  ::FreeLibrary(exe);
 }
 
 }  // namespace

@@ -35,11 +35,16 @@ std::wstring WindowText(HWND window) {
   return text;
 }
 
-std::string ErrorText(DWORD code) {
+std::string ErrorText(DWORD code) { return ErrorText(code, nullptr); }
+
+std::string ErrorText(DWORD code, HMODULE messages) {
   wchar_t* buffer = nullptr;
-  const DWORD n = ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-      code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  // With both sources, the module's messages are searched first, then the
+  // system's. Without a module the flag stays off: a null module would be the
+  // program's own exe.
+  const DWORD n = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                       (messages ? FORMAT_MESSAGE_FROM_HMODULE : 0) | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   messages, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   // The number goes through narrow text: std::to_wstring would bring MinGW-w64's
   // whole wide printf into the exe (some 10 KB).
   std::wstring text = n ? std::wstring(buffer, n) : Widen("Error " + std::to_string(code));

@@ -66,8 +66,10 @@ class Notifier : public NotifySink {
   // to the end of the process, and nothing it holds is freed under it.
   std::vector<std::string> Close(std::uint32_t ms = kCloseMs);
 
- private:
+  // What the window's thread and the worker share, under its lock.
   struct Shared;
+
+ private:
   NotifyContext Context();
   void Wake();
 

@@ -88,7 +88,7 @@ convert "$screen" -crop 780x215+68+72 +repage +dither -colors 64 PNG8:docs/windo
 xdotool mousemove 89 174 click 1
 sleep 2
 import -window root "$screen"
-convert "$screen" \( -clone 0 -crop 420x173+57+142 +repage \) \( -clone 0 -crop 420x97+57+341 +repage \) -delete 0 \
+convert "$screen" \( -clone 0 -crop 480x173+57+142 +repage \) \( -clone 0 -crop 480x130+57+341 +repage \) -delete 0 \
   -append +repage +dither -colors 64 PNG8:docs/system-menu.png
 
 # "Состояние…", the menu's second item of the program's own, opens the state box.

@@ -14,9 +14,13 @@
 #
 # Run by hand after the Windows build:
 #   bash scripts/bench_tick.sh [seconds per round] [rounds] [exe ...]
-# An extra exe runs beside the others; a second copy of the watchdog would end at
-# its start (one copy per session), so compare builds of it one at a time. The
-# end stops the project's Wine prefix (wineserver -k): run it while no test runs.
+# With NOTIFY=1 the watchdogs' settings also send notifications and a heartbeat
+# every minute to a closed port of the loopback address (each refused at once),
+# to price the tick with notifications set; the figure is the window thread's, the
+# requests' own thread is not counted. An extra exe runs beside the others; a
+# second copy of the watchdog would end at its start (one copy per session), so
+# compare builds of it one at a time. The end stops the project's Wine prefix
+# (wineserver -k): run it while no test runs.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 # Figures with a decimal point whatever the user's locale: awk and printf read
@@ -58,6 +62,10 @@ for i in "${!programs[@]}"; do
   mkdir -p "$folder"
   cp "${programs[$i]}" "$folder/"
   printf '[Setting]\r\nStudio=Z:%s\r\nTime=%s\r\n' "${scratch//\//\\}\\OrvanthStudio.exe" "$restart_at" >"$folder/RestartOrvanth.ini"
+  if [[ ${NOTIFY:-0} == 1 ]]; then
+    printf '[Notify]\r\nUrl=http://127.0.0.1:9/e?k={event}\r\nHeartbeatUrl=http://127.0.0.1:9/beat\r\nHeartbeatMinutes=1\r\n' \
+      >>"$folder/RestartOrvanth.ini"
+  fi
   wine "$folder/$(basename "${programs[$i]}")" >/dev/null 2>&1 &
 done
 for i in "${!programs[@]}"; do

@@ -534,11 +534,7 @@ class StudioProcessOnWine : public ::testing::Test {
 
   Process StartStandIn() {
     Process p(stand_in_, L"", scratch_.path());
-    EXPECT_TRUE(WaitUntil([&] {
-      for (HWND w = testing::FindTargetWindow(); w; w = ::FindWindowExW(nullptr, w, L"TOrvanthStudio_Main", nullptr))
-        if (testing::WindowOwner(w) == p.pid()) return true;
-      return false;
-    })) << "the stand-in showed no window";
+    EXPECT_TRUE(testing::WaitForStudioWindowOf(p.pid())) << "the stand-in showed no window";
     return p;
   }
 

@@ -110,11 +110,7 @@ class TargetControl : public ::testing::Test {
 
   Process StartStandIn(const std::wstring& arguments = L"") {
     Process p(stand_in_, arguments, scratch_.path());
-    EXPECT_TRUE(WaitUntil([&] {
-      for (HWND w = testing::FindTargetWindow(); w; w = ::FindWindowExW(nullptr, w, L"TOrvanthStudio_Main", nullptr))
-        if (testing::WindowOwner(w) == p.pid()) return true;
-      return false;
-    })) << "the stand-in showed no window";
+    EXPECT_TRUE(testing::WaitForStudioWindowOf(p.pid())) << "the stand-in showed no window";
     return p;
   }
 

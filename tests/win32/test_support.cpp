@@ -82,6 +82,14 @@ DWORD WindowOwner(HWND window) {
   return pid;
 }
 
+bool WaitForStudioWindowOf(DWORD pid) {
+  return WaitUntil([pid] {
+    for (HWND w = FindTargetWindow(); w; w = ::FindWindowExW(nullptr, w, L"TOrvanthStudio_Main", nullptr))
+      if (WindowOwner(w) == pid) return true;
+    return false;
+  });
+}
+
 bool ProcessAlive(DWORD pid) {
   win32::UniqueHandle process(::OpenProcess(SYNCHRONIZE, FALSE, pid));
   return process && ::WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT;

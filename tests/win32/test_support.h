@@ -72,6 +72,8 @@ void Pump(std::chrono::milliseconds time);
 
 HWND FindTargetWindow();
 DWORD WindowOwner(HWND window);
+// True once process `pid` shows a studio window (within WaitUntil's default time).
+bool WaitForStudioWindowOf(DWORD pid);
 bool ProcessAlive(DWORD pid);
 // Ends every process that shows a studio window, and waits until none is left.
 void KillAllTargets();

@@ -209,7 +209,10 @@ class FakeWinHttp : public win32::WinHttpCalls {
   DWORD status = 200;
   DWORD answer_bytes = 100;  // the answer's body; 0xFFFFFFFF: without end
   std::map<std::string, DWORD> fail;
+  // Steps that fail once only, with their error, as one the system asks to be made again.
+  std::map<std::string, DWORD> fail_once;
   Lines lines;
+  std::vector<bool> logons;  // fAutoLogonIfChallenged of each proxy look-up
 
   int OpenHandles() const { return static_cast<int>(open_.size()); }
   int HeldStrings() const { return static_cast<int>(strings_.size()); }
@@ -254,6 +257,7 @@ class FakeWinHttp : public win32::WinHttpCalls {
   }
   DWORD ProxyForUrl(HINTERNET session, const wchar_t* url, WINHTTP_AUTOPROXY_OPTIONS& options,
                     WINHTTP_PROXY_INFO& proxy) override {
+    logons.push_back(options.fAutoLogonIfChallenged != FALSE);
     std::string line = "proxy for url " + NameOf(session) + " " + win32::Narrow(url);
     if (options.dwFlags & WINHTTP_AUTOPROXY_AUTO_DETECT) line += " detect " + Hex(options.dwAutoDetectFlags);
     if (options.dwFlags & WINHTTP_AUTOPROXY_CONFIG_URL) line += " pac " + win32::Narrow(options.lpszAutoConfigUrl);
@@ -295,6 +299,9 @@ class FakeWinHttp : public win32::WinHttpCalls {
         return Answered("request proxy " + NameOf(handle) + " " + win32::Narrow(info->lpszProxy),
                         Failed("request proxy"));
       }
+      case WINHTTP_OPTION_CLIENT_CERT_CONTEXT:
+        EXPECT_EQ(value, nullptr) << "no certificate is given";
+        return Answered("no client certificate " + NameOf(handle), ERROR_SUCCESS);
       default:
         return Answered("option " + std::to_string(option), ERROR_WINHTTP_INVALID_OPTION);
     }
@@ -340,7 +347,12 @@ class FakeWinHttp : public win32::WinHttpCalls {
   }
 
  private:
-  DWORD Failed(const std::string& step) const {
+  DWORD Failed(const std::string& step) {
+    if (const auto once = fail_once.find(step); once != fail_once.end()) {
+      const DWORD error = once->second;
+      fail_once.erase(once);
+      return error;
+    }
     const auto it = fail.find(step);
     return it == fail.end() ? ERROR_SUCCESS : it->second;
   }
@@ -542,6 +554,61 @@ TEST(WebSessionSteps, EachStepFailedGivesItsAnswerAndLeavesNoHandleOpen) {
     EXPECT_EQ(fake.OpenHandles(), 0);
     EXPECT_EQ(fake.HeldStrings(), 0);
   }
+}
+
+// What WinHTTP asks to be made again is made again once, on the same request:
+// a server that asks for a client certificate it does not require is sent the
+// request without one; a request the system must send again is sent again. The
+// second refusal is the answer.
+TEST(WebSessionSteps, ARequestWinHttpAsksToSendAgainIsSentOnceMore) {
+  const struct {
+    const char* step;
+    DWORD error;
+    const char* between;  // the line between the two sends; empty: none
+  } cases[] = {
+      {"send", ERROR_WINHTTP_CLIENT_AUTH_CERT_NEEDED, "no client certificate h3"},
+      {"receive", ERROR_WINHTTP_CLIENT_AUTH_CERT_NEEDED, "no client certificate h3"},
+      {"receive", ERROR_WINHTTP_RESEND_REQUEST, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.step) + " = error " + std::to_string(c.error));
+    FakeWinHttp fake;
+    fake.fail_once[c.step] = c.error;
+    {
+      WebSession session(fake);
+      EXPECT_EQ(session.Send(kPost).status, 200);
+      int sends = 0;
+      for (const auto& line : fake.lines) sends += line.rfind("send h3", 0) == 0;
+      EXPECT_EQ(sends, 2);
+      EXPECT_EQ(fake.Made("no client certificate"), *c.between != '\0');
+      // Refused every time: the second refusal is the answer, and no third send.
+      fake.fail[c.step] = c.error;
+      fake.lines.clear();
+      const WebAnswer answer = session.Send(kPost);
+      EXPECT_EQ(answer.status, 0);
+      EXPECT_EQ(answer.error, c.error);
+      sends = 0;
+      for (const auto& line : fake.lines) sends += line.rfind("send h3", 0) == 0 || line.rfind("send h5", 0) == 0;
+      EXPECT_EQ(sends, 2);
+    }
+    EXPECT_EQ(fake.OpenHandles(), 0);
+  }
+}
+
+// The proxy script is asked for without the user's credentials first, and with
+// them only when its server asks for a sign-in.
+TEST(WebSessionSteps, TheProxyScriptGetsTheUsersCredentialsOnlyWhenItAsks) {
+  FakeWinHttp fake;
+  fake.automatic_proxy = false;
+  fake.user = win32::UserProxy{false, L"http://wpad.corp/proxy.pac", L"", L""};
+  fake.fail_once["proxy for url"] = ERROR_WINHTTP_LOGIN_FAILURE;
+  WebSession session(fake);
+  EXPECT_EQ(session.Send(kPost).status, 200);
+  EXPECT_EQ(fake.logons, (std::vector<bool>{false, true}));
+  EXPECT_TRUE(fake.Made("request proxy h3 found:3128"));
+  fake.logons.clear();
+  EXPECT_EQ(session.Send(kPost).status, 200);
+  EXPECT_EQ(fake.logons, (std::vector<bool>{false}));
 }
 
 TEST(WebSessionSteps, AnAnswerWithoutEndIsReadUpToTheBound) {

@@ -132,7 +132,9 @@ WebAnswer NoAnswer(DWORD error) {
 }  // namespace
 
 WinHttpCalls& SystemWinHttpCalls() {
-  static SystemCalls calls;
+  // Never destroyed: a worker still in a request at the program's end must not
+  // find it gone with the other statics.
+  static SystemCalls& calls = *new SystemCalls;
   return calls;
 }
 
@@ -162,7 +164,11 @@ DWORD WebSession::OpenSession() {
   InternetHandle session(calls_, calls_.Open(kAgent, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
                                              WINHTTP_NO_PROXY_BYPASS, error));
   ProxyPlan plan;
-  const bool before_windows_8_1 = !session && error == ERROR_INVALID_PARAMETER;
+  // Windows before 8.1 refuses the automatic proxy (with ERROR_INVALID_PARAMETER
+  // where tried, though no code is documented for it): any refusal takes the
+  // way of the user's settings, which a newer system that refused for another
+  // reason can take as well.
+  const bool before_windows_8_1 = !session;
   if (before_windows_8_1) {
     plan = PlanProxy(ReadUserProxy(calls_));
     const bool named = plan.access == WINHTTP_ACCESS_TYPE_NAMED_PROXY;
@@ -236,9 +242,16 @@ WebAnswer WebSession::Send(const WebRequest& request) {
       options.dwFlags |= WINHTTP_AUTOPROXY_CONFIG_URL;
       options.lpszAutoConfigUrl = plan_.auto_config_url.c_str();
     }
-    // A PAC file behind the company's sign-in gets the user's credentials.
-    options.fAutoLogonIfChallenged = TRUE;
-    use_found = calls_.ProxyForUrl(session_.get(), url.c_str(), options, found.info) == ERROR_SUCCESS;
+    // Without the user's credentials first: with them the system caches neither
+    // the WPAD address nor the script. A PAC file behind the company's sign-in
+    // gets them when it asks.
+    options.fAutoLogonIfChallenged = FALSE;
+    DWORD looked = calls_.ProxyForUrl(session_.get(), url.c_str(), options, found.info);
+    if (looked == ERROR_WINHTTP_LOGIN_FAILURE) {
+      options.fAutoLogonIfChallenged = TRUE;
+      looked = calls_.ProxyForUrl(session_.get(), url.c_str(), options, found.info);
+    }
+    use_found = looked == ERROR_SUCCESS;
   }
 
   DWORD error = ERROR_SUCCESS;
@@ -255,11 +268,22 @@ WebAnswer WebSession::Send(const WebRequest& request) {
 
   const std::wstring headers =
       request.content_type.empty() ? std::wstring() : L"Content-Type: " + Widen(request.content_type);
-  if (const DWORD refused = calls_.SendRequest(sent.get(), headers.empty() ? nullptr : headers.c_str(),
-                                               request.body.data(), static_cast<DWORD>(request.body.size()))) {
+  for (bool again = true;; again = false) {
+    DWORD refused = calls_.SendRequest(sent.get(), headers.empty() ? nullptr : headers.c_str(), request.body.data(),
+                                       static_cast<DWORD>(request.body.size()));
+    if (!refused) refused = calls_.ReceiveResponse(sent.get());
+    if (!refused) break;
+    // Sent once more on the same handle, as WinHTTP asks: after a server that
+    // asks for a client certificate without requiring one (this program has
+    // none to give), and when the system says the request must be sent again
+    // (a redirect or an authentication that needs the body once more).
+    if (again && refused == ERROR_WINHTTP_CLIENT_AUTH_CERT_NEEDED) {
+      calls_.SetOption(sent.get(), WINHTTP_OPTION_CLIENT_CERT_CONTEXT, WINHTTP_NO_CLIENT_CERT_CONTEXT, 0);
+      continue;
+    }
+    if (again && refused == ERROR_WINHTTP_RESEND_REQUEST) continue;
     return NoAnswer(refused);
   }
-  if (const DWORD refused = calls_.ReceiveResponse(sent.get())) return NoAnswer(refused);
   DWORD status = 0;
   if (const DWORD refused = calls_.StatusCode(sent.get(), status)) return NoAnswer(refused);
 

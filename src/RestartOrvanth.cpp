@@ -89,6 +89,12 @@ int RunWatchdog(const orvanth::win32::SessionLock& lock) {
     form.Create();
     const int code = application.Run(form);
     for (const std::string& line : notifier.Close()) log.Write(line);
+    if (notifier.Abandoned()) {
+      // Every line is on the disk already (the log flushes each one); the
+      // request's thread is ended with the process, the network's libraries
+      // left as they stand.
+      ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(code));
+    }
     // The target is left running; the timer stops with the window.
     Form1 = nullptr;
     SetFailureSink(nullptr);

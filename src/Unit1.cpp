@@ -194,6 +194,9 @@ void TForm1::DoSessionEnd(bool close_app) {
   }
   if (!close_app) {
     log_.Tell(LogEvent::kEnded, "Ended: the Windows session ended");
+    // The session may end the process as soon as this returns: the events
+    // waiting get their time now, within what Windows allows a program here.
+    for (const std::string& line : notifier_.Close(kSessionEndNotifyMs)) log_.Write(line);
     return;
   }
   // The Restart Manager: the program must close now, whatever the save did.

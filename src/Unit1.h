@@ -2,6 +2,7 @@
 // restart-now button, with the watchdog that keeps the studio program running.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +30,8 @@ inline constexpr UINT kStudioEndedMessage = WM_APP + 0x200;
 inline constexpr UINT kTickNowMessage = WM_APP + 0x201;
 // Posted by the notifications' worker when it has news for the log.
 inline constexpr UINT kNotifyNewsMessage = WM_APP + 0x202;
+// What the end of the session allows the notifications still waiting.
+inline constexpr std::uint32_t kSessionEndNotifyMs = 1500;
 // Another start of the program asks the running one to come to the front; it
 // finds the window by its class and caption.
 inline constexpr wchar_t kActivateMessage[] = L"RestartOrvanth.Activate";

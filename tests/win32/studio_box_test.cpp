@@ -74,6 +74,7 @@ TEST_F(StudioBox, ItsCaptionAndTextAreReadWithoutTheButtonsOfASystemBox) {
   EXPECT_EQ(ReadBoxText(system),
             (BoxText{"Orvanth Studio", "Access violation at address 0040A1B2. Ошибка чтения."}));
   const HWND own = Make(0, L"OrvanthTestBox", L"Сохранение", WS_POPUP | WS_CAPTION | WS_VISIBLE, main_);
+  Make(0, L"Static", L"#32515", WS_CHILD | WS_VISIBLE | SS_ICON, own);
   Make(0, L"Edit", L"Проект не сохранён", WS_CHILD | WS_VISIBLE, own);
   Make(0, L"Button", L"Повторить", WS_CHILD | WS_VISIBLE, own);
   Make(0, L"Button", L"Hidden", WS_CHILD, own);
@@ -105,6 +106,9 @@ TEST_F(StudioBox, ABoxThatRefusesEveryMessageStillGivesItsCaption) {
     return std::nullopt;
   };
   EXPECT_EQ(ReadBoxText(system, refused), (BoxText{"Orvanth Studio", ""}));
+  // Or lets it through and drops it: an answer of nothing.
+  const WindowTextReader dropped = [](HWND, std::size_t) -> std::optional<std::wstring> { return std::wstring(); };
+  EXPECT_EQ(ReadBoxText(system, dropped), (BoxText{"Orvanth Studio", ""}));
 }
 
 }  // namespace

@@ -75,8 +75,6 @@ DWORD WINAPI Work(void* parameter) {
       s.busy = true;
     }
     const WebAnswer answer = SendGuarded(s.sender, test ? test->request : job->request);
-    HWND window = nullptr;
-    UINT message = 0;
     {
       Locked locked(s.lock);
       s.busy = false;
@@ -86,12 +84,12 @@ DWORD WINAPI Work(void* parameter) {
       } else {
         s.outbox.Done(job->ticket, answer);
       }
-      window = s.window;
-      message = s.message;
+      // Under the lock, which the close takes to let go of the window: never a
+      // window gone, whose handle may be another's by now. The close takes the
+      // news itself. PostMessageW does not wait.
+      if (s.window) ::PostMessageW(s.window, s.message, 0, 0);
     }
     ::WakeAllConditionVariable(&s.changed);
-    // A window gone by now (the close) drops the news, which the close takes itself.
-    if (window) ::PostMessageW(window, message, 0, 0);
   }
 }
 
@@ -232,6 +230,7 @@ Notifier::News Notifier::TakeNews() {
 }
 
 std::vector<std::string> Notifier::Close(std::uint32_t ms) {
+  if (closed_) return {};
   closed_ = true;
   Shared& s = *shared_;
   const std::uint64_t deadline = ::GetTickCount64() + ms;
@@ -250,6 +249,7 @@ std::vector<std::string> Notifier::Close(std::uint32_t ms) {
     lines.insert(lines.end(), s.lines.begin(), s.lines.end());
     s.lines.clear();
     if (std::optional<std::string> unsent = s.outbox.CloseLine()) lines.push_back(std::move(*unsent));
+    abandoned_ = s.busy;
     s.stop = true;
     s.window = nullptr;
   }

@@ -64,7 +64,12 @@ class Notifier : public NotifySink {
   // most `ms`; the lines for the log come back, the last naming what is left
   // unsent. A request under way is not waited for past that: the worker is left
   // to the end of the process, and nothing it holds is freed under it.
+  // Once: a second close returns nothing.
   std::vector<std::string> Close(std::uint32_t ms = kCloseMs);
+  // True when the close left a request under way: the worker is then inside the
+  // system's network calls, and the process is best ended without running the
+  // libraries' own ends (ExitProcess), which could wait on a lock it holds.
+  bool Abandoned() const { return abandoned_; }
 
   // What the window's thread and the worker share, under its lock.
   struct Shared;
@@ -76,6 +81,7 @@ class Notifier : public NotifySink {
   std::shared_ptr<Shared> shared_;
   bool started_ = false;
   bool closed_ = false;
+  bool abandoned_ = false;
   NotifyOptions options_;
   std::function<std::string()> studio_path_;
   std::optional<HeartbeatRule> heartbeat_;

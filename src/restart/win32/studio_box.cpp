@@ -1,6 +1,7 @@
 #include "restart/win32/studio_box.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <vector>
 
 #include "platform/win32/text.h"
@@ -63,13 +64,17 @@ struct TextGathering {
 
 BOOL CALLBACK GatherChildText(HWND child, LPARAM context) {
   auto& gathering = *reinterpret_cast<TextGathering*>(context);
-  // However many controls the box has, reading it costs a second at most.
+  // However many controls the box has, reading it, caption included, costs a
+  // second and one control's wait at most.
   if (gathering.room == 0 || ::GetTickCount() - gathering.started > 1000) return FALSE;
   if (!::IsWindowVisible(child)) return TRUE;
-  if (gathering.statics_only) {
-    // The box's icon is a static control too, whose text names a resource.
+  const std::wstring class_name = ClassOf(child);
+  if (gathering.statics_only && class_name != L"Static") return TRUE;
+  if (class_name == L"Static") {
+    // A picture is a static control too, whose text names a resource or holds
+    // a handle: no words of the box.
     const LONG_PTR kind = ::GetWindowLongPtrW(child, GWL_STYLE) & SS_TYPEMASK;
-    if (ClassOf(child) != L"Static" || kind == SS_ICON || kind == SS_BITMAP) return TRUE;
+    if (kind == SS_ICON || kind == SS_BITMAP || kind == SS_ENHMETAFILE || kind == SS_OWNERDRAW) return TRUE;
   }
   const std::wstring text = gathering.read(child, gathering.room).value_or(L"");
   if (text.empty()) return TRUE;
@@ -89,7 +94,8 @@ std::optional<std::wstring> SentWindowText(HWND window, std::size_t room) {
                              SMTO_BLOCK | SMTO_ABORTIFHUNG | SMTO_ERRORONEXIT, kBoxTextTimeoutMs, &copied)) {
     return std::nullopt;
   }
-  return Cut(std::wstring(buffer.data(), std::min<std::size_t>(copied, room)), room);
+  // Up to the first null: a control may count more than it copies.
+  return Cut(std::wstring(buffer.data(), ::wcsnlen(buffer.data(), std::min<std::size_t>(copied, room))), room);
 }
 
 HWND FindBlockingBox(HWND window, DWORD pid) {
@@ -102,16 +108,18 @@ HWND FindBlockingBox(HWND window, DWORD pid) {
 }
 
 BoxText ReadBoxText(HWND box, WindowTextReader read) {
+  const DWORD started = ::GetTickCount();
   std::optional<std::wstring> caption = read(box, kBoxTextChars);
-  if (!caption) {
+  if (!caption || caption->empty()) {
     // The caption the system keeps for a top-level window, read without a
-    // message: what a studio run as administrator still gives.
+    // message: what a studio run as administrator still gives, whose process
+    // may refuse the message or drop it and answer with nothing.
     std::vector<wchar_t> buffer(kBoxTextChars + 1, L'\0');
     const int length = ::GetWindowTextW(box, buffer.data(), static_cast<int>(buffer.size()));
     caption = Cut(std::wstring(buffer.data(), length > 0 ? static_cast<std::size_t>(length) : 0), kBoxTextChars);
   }
   TextGathering gathering{read, ClassOf(box) == L"#32770", kBoxTextChars - std::min(kBoxTextChars, caption->size()),
-                          {}, ::GetTickCount()};
+                          {}, started};
   ::EnumChildWindows(box, GatherChildText, reinterpret_cast<LPARAM>(&gathering));
   return {Narrow(*caption), Narrow(gathering.text)};
 }

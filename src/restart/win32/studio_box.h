@@ -31,14 +31,16 @@ HWND FindBlockingBox(HWND window, DWORD pid);
 // tick comes inside this one while it waits) and kBoxTextTimeoutMs. Nothing
 // when refused: a thread that does not answer in time or that the system sees
 // hung, or a studio of a higher integrity level than the watchdog's, to which
-// Windows lets no such message through (ERROR_ACCESS_DENIED).
+// Windows may let no such message through (ERROR_ACCESS_DENIED), or let it
+// pass and drop it (an empty text).
 std::optional<std::wstring> SentWindowText(HWND window, std::size_t room);
 using WindowTextReader = std::optional<std::wstring> (*)(HWND window, std::size_t room);
 
 // The box's caption and what its controls say: of a system box or dialog its
 // static texts (the buttons' "OK" says nothing), of a box of another class every
-// control's text; joined by spaces, at most kBoxTextChars in all. A caption
-// refused by `read` is the one the system keeps (GetWindowTextW, no message).
+// control's text, pictures left out; joined by spaces, at most kBoxTextChars in
+// all, read within about a second. A caption that `read` refuses or gives empty
+// is the one the system keeps (GetWindowTextW, no message).
 BoxText ReadBoxText(HWND box, WindowTextReader read = SentWindowText);
 
 }  // namespace orvanth::win32

@@ -1,5 +1,5 @@
 // The whole program under Wine: a scratch copy of RestartOrvanth.exe with its
-// own settings file, watching the stand-in studio program.
+// own settings file, watching the stand-in studio program (program_fixture.h).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +18,7 @@
 #include "platform/time_text.h"
 #include "platform/win32/locale.h"
 #include "platform/win32/text.h"
+#include "program_fixture.h"
 #include "restart/activity_log.h"
 #include "restart/moment.h"
 #include "restart/state_text.h"
@@ -30,226 +31,17 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using testing::Answers;
+using testing::LogOf;
 using testing::Process;
+using testing::Program;
+using testing::SetImmutable;
+using testing::TextOf;
+using testing::TopWindowOf;
+using testing::UnixPath;
 using testing::WaitUntil;
 using win32::Narrow;
 using win32::Widen;
-
-constexpr char kRestartNow[] = "Перезапустить сейчас";
-
-struct Child {
-  HWND window;
-  std::wstring window_class;
-  std::string text;
-};
-
-std::string TextOf(HWND window) {
-  const int n = static_cast<int>(::SendMessageW(window, WM_GETTEXTLENGTH, 0, 0));
-  std::wstring text(static_cast<size_t>(n) + 1, L'\0');
-  ::SendMessageW(window, WM_GETTEXT, static_cast<WPARAM>(n + 1), reinterpret_cast<LPARAM>(text.data()));
-  text.resize(static_cast<size_t>(n));
-  return Narrow(text);
-}
-
-std::wstring ClassOf(HWND window) {
-  wchar_t name[128];
-  const int n = ::GetClassNameW(window, name, 128);
-  return std::wstring(name, static_cast<size_t>(n));
-}
-
-// The visible top-level window of a class that a process owns.
-HWND TopWindowOf(DWORD pid, const wchar_t* window_class) {
-  struct Search {
-    DWORD pid;
-    const wchar_t* window_class;
-    HWND found;
-  } search{pid, window_class, nullptr};
-  ::EnumWindows(
-      [](HWND w, LPARAM lp) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(lp);
-        if (testing::WindowOwner(w) == s->pid && ::IsWindowVisible(w) && ClassOf(w) == s->window_class) {
-          s->found = w;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
-std::vector<Child> ChildrenOf(HWND parent) {
-  std::vector<Child> children;
-  ::EnumChildWindows(
-      parent,
-      [](HWND w, LPARAM lp) -> BOOL {
-        reinterpret_cast<std::vector<Child>*>(lp)->push_back({w, ClassOf(w), TextOf(w)});
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&children));
-  return children;
-}
-
-std::wstring UnixPath(const fs::path& path) {
-  using Fn = char*(CDECL*)(LPCWSTR);
-  auto fn = reinterpret_cast<Fn>(
-      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
-  if (!fn) return {};
-  char* unix_path = fn(path.c_str());
-  if (!unix_path) return {};
-  std::wstring result = Widen(unix_path);
-  ::HeapFree(::GetProcessHeap(), 0, unix_path);
-  return result;
-}
-
-// Sets or clears the immutable attribute of a file from the Linux side: as root,
-// Wine writes through read-only bits, but not through this.
-bool SetImmutable(const fs::path& file, bool immutable) {
-  const std::wstring unix_path = UnixPath(file);
-  if (unix_path.empty()) return false;
-  wchar_t system[MAX_PATH];
-  ::GetSystemDirectoryW(system, MAX_PATH);
-  const fs::path start = fs::path(system) / L"start.exe";
-  Process chattr(start, L"/wait /unix /usr/bin/chattr " + std::wstring(immutable ? L"+i" : L"-i") + L" \"" +
-                            unix_path + L"\"",
-                 {});
-  ::WaitForSingleObject(chattr.handle(), 10000);
-  // start.exe may return before chattr is done: wait until the file shows it.
-  return WaitUntil(
-      [&] {
-        const win32::UniqueHandle opened = win32::FileHandle(::CreateFileW(
-            file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
-        return static_cast<bool>(opened) != immutable;
-      },
-      10s);
-}
-
-// The program's activity log in `folder`.
-std::string LogOf(const fs::path& folder) { return testing::ReadFileUtf8(folder / L"RestartOrvanth.log"); }
-
-class Program : public ::testing::Test {
- protected:
-  void SetUp() override {
-    testing::KillAllTargets();
-    fs::copy_file(testing::BinDir() / L"RestartOrvanth.exe", exe_);
-    fs::create_directories(studio_.parent_path());
-    fs::copy_file(testing::StandInExe(), studio_);
-  }
-  void TearDown() override {
-    if (immutable_) SetImmutable(ini_, false);
-    if (program_) program_->Kill();
-    testing::KillAllTargets();
-  }
-
-  void WriteSettings(const std::string& studio, const std::string& time) {
-    testing::WriteFileUtf8(ini_, "[Setting]\r\nStudio=" + studio + "\r\nTime=" + time + "\r\n");
-  }
-  std::string Settings() { return testing::ReadFileUtf8(ini_); }
-  std::string TimeText(double value) { return TimeToText(value, format_); }
-
-  void Start() { program_.emplace(exe_, L"", scratch_.path()); }
-  // A studio that runs before the program starts: the first tick finds it, and
-  // from then on the watchdog looks every second.
-  void StartStudioFirst() {
-    studio_first_.emplace(studio_, L"", studio_.parent_path());
-    ASSERT_TRUE(WaitUntil([] { return testing::FindTargetWindow() != nullptr; }));
-  }
-  HWND Window() {
-    HWND window = nullptr;
-    EXPECT_TRUE(WaitUntil([&] { return (window = TopWindowOf(program_->pid(), kMainWindowClass)) != nullptr; }));
-    return window;
-  }
-  HWND ErrorBox(std::chrono::milliseconds timeout = 15s) {
-    HWND box = nullptr;
-    WaitUntil([&] { return (box = TopWindowOf(program_->pid(), L"#32770")) != nullptr; }, timeout);
-    return box;
-  }
-  std::string ErrorText(HWND box) { return TextOf(::GetDlgItem(box, 0xFFFF)); }
-  void Dismiss(HWND box) {
-    ::PostMessageW(box, WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(WaitUntil([&] { return !::IsWindow(box); }));
-  }
-  std::vector<Child> Edits(HWND window) {
-    std::vector<Child> edits;
-    for (const Child& c : ChildrenOf(window))
-      if (_wcsicmp(c.window_class.c_str(), L"Edit") == 0) edits.push_back(c);
-    return edits;
-  }
-  void ClickRestartNow(HWND window) {
-    for (const Child& c : ChildrenOf(window)) {
-      if (c.text == kRestartNow) {
-        ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(c.window), BN_CLICKED),
-                       reinterpret_cast<LPARAM>(c.window));
-        return;
-      }
-    }
-    ADD_FAILURE() << "no restart-now button";
-  }
-  // The process that shows the studio window now, once one does.
-  std::optional<DWORD> TargetPid(std::chrono::milliseconds timeout) {
-    HWND window = nullptr;
-    if (!WaitUntil([&] { return (window = testing::FindTargetWindow()) != nullptr; }, timeout)) return std::nullopt;
-    return testing::WindowOwner(window);
-  }
-  bool Closes(HWND window) {
-    ::PostMessageW(window, WM_CLOSE, 0, 0);
-    return ::WaitForSingleObject(program_->handle(), 15000) == WAIT_OBJECT_0;
-  }
-
-  // The program with the studio already running and the given restart time: its
-  // window, once the watchdog has seen the studio, whose process goes to `studio_pid`.
-  HWND StartWatching(double restart_time, DWORD* studio_pid = nullptr) {
-    WriteSettings(studio_path_, TimeText(restart_time));
-    StartStudioFirst();
-    Start();
-    const HWND window = Window();
-    const auto pid = TargetPid(5s);
-    EXPECT_TRUE(pid) << "no studio";
-    if (studio_pid) *studio_pid = pid.value_or(0);
-    return window;
-  }
-  HWND FileField(HWND window) { return Edits(window).at(0).window; }
-  HWND TimeField(HWND window) { return Edits(window).at(1).window; }
-  static void SetText(HWND edit, const std::string& text) {
-    ::SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Widen(text).c_str()));
-  }
-  // Types `text` over the field's whole text, as keys would, then leaves the field with Tab.
-  static void TypeOver(HWND edit, const std::string& text) {
-    ::PostMessageW(edit, EM_SETSEL, 0, -1);
-    for (const wchar_t c : Widen(text)) ::PostMessageW(edit, WM_CHAR, c, 1);
-    ::PostMessageW(edit, WM_KEYDOWN, VK_TAB, 1);
-    ::PostMessageW(edit, WM_KEYUP, VK_TAB, 0xC0000001);
-  }
-  // The program's visible dialog boxes: its error boxes and the browse dialog.
-  int BoxCount() {
-    struct Count {
-      DWORD pid;
-      int n;
-    } count{program_->pid(), 0};
-    ::EnumWindows(
-        [](HWND w, LPARAM lp) -> BOOL {
-          auto* c = reinterpret_cast<Count*>(lp);
-          if (testing::WindowOwner(w) == c->pid && ::IsWindowVisible(w) && ClassOf(w) == L"#32770") ++c->n;
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&count));
-    return count.n;
-  }
-  // A copy of the stand-in at `exe`, its folders made.
-  static void PlaceStudio(const fs::path& exe) {
-    fs::create_directories(exe.parent_path());
-    fs::copy_file(testing::StandInExe(), exe, fs::copy_options::overwrite_existing);
-  }
-
-  testing::ScratchDir scratch_{L"orvanth program"};
-  fs::path exe_ = scratch_.path() / L"RestartOrvanth.exe";
-  fs::path ini_ = scratch_.path() / L"RestartOrvanth.ini";
-  fs::path studio_ = scratch_.path() / L"Orvanth Studio" / L"OrvanthStudio.exe";
-  std::string studio_path_ = Narrow(studio_.wstring());
-  TimeFormat format_ = win32::ReadTimeFormat(::GetThreadLocale());
-  std::optional<Process> studio_first_;
-  std::optional<Process> program_;
-  bool immutable_ = false;
-};
 
 TEST_F(Program, FirstStartShowsTheDefaultsAndLaunchesTheStudio) {
   const fs::path default_target = L"C:\\Program Files\\Orvanth\\OrvanthStudio.exe";
@@ -897,12 +689,6 @@ void HangStudio(std::chrono::milliseconds ms) {
   const HWND studio = testing::FindTargetWindow();
   ASSERT_TRUE(studio);
   ::PostMessageW(studio, ::RegisterWindowMessageW(L"OrvanthStandIn.Hang"), static_cast<WPARAM>(ms.count()), 0);
-}
-
-// True when `window` answers a message within 200 ms.
-bool Answers(HWND window) {
-  DWORD_PTR result = 0;
-  return ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 200, &result) != 0;
 }
 
 TEST_F(Program, AHungStudioIsLeftAloneUnlessAsked) {

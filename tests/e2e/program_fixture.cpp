@@ -1,0 +1,93 @@
+#include "program_fixture.h"
+
+namespace orvanth::testing {
+
+namespace fs = std::filesystem;
+using win32::Narrow;
+using win32::Widen;
+
+std::string TextOf(HWND window) {
+  const int n = static_cast<int>(::SendMessageW(window, WM_GETTEXTLENGTH, 0, 0));
+  std::wstring text(static_cast<size_t>(n) + 1, L'\0');
+  ::SendMessageW(window, WM_GETTEXT, static_cast<WPARAM>(n + 1), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(static_cast<size_t>(n));
+  return Narrow(text);
+}
+
+std::wstring ClassOf(HWND window) {
+  wchar_t name[128];
+  const int n = ::GetClassNameW(window, name, 128);
+  return std::wstring(name, static_cast<size_t>(n));
+}
+
+HWND TopWindowOf(DWORD pid, const wchar_t* window_class) {
+  struct Search {
+    DWORD pid;
+    const wchar_t* window_class;
+    HWND found;
+  } search{pid, window_class, nullptr};
+  ::EnumWindows(
+      [](HWND w, LPARAM lp) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(lp);
+        if (WindowOwner(w) == s->pid && ::IsWindowVisible(w) && ClassOf(w) == s->window_class) {
+          s->found = w;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+std::vector<Child> ChildrenOf(HWND parent) {
+  std::vector<Child> children;
+  ::EnumChildWindows(
+      parent,
+      [](HWND w, LPARAM lp) -> BOOL {
+        reinterpret_cast<std::vector<Child>*>(lp)->push_back({w, ClassOf(w), TextOf(w)});
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&children));
+  return children;
+}
+
+std::wstring UnixPath(const fs::path& path) {
+  using Fn = char*(CDECL*)(LPCWSTR);
+  auto fn = reinterpret_cast<Fn>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
+  if (!fn) return {};
+  char* unix_path = fn(path.c_str());
+  if (!unix_path) return {};
+  std::wstring result = Widen(unix_path);
+  ::HeapFree(::GetProcessHeap(), 0, unix_path);
+  return result;
+}
+
+bool SetImmutable(const fs::path& file, bool immutable) {
+  const std::wstring unix_path = UnixPath(file);
+  if (unix_path.empty()) return false;
+  wchar_t system[MAX_PATH];
+  ::GetSystemDirectoryW(system, MAX_PATH);
+  const fs::path start = fs::path(system) / L"start.exe";
+  Process chattr(start, L"/wait /unix /usr/bin/chattr " + std::wstring(immutable ? L"+i" : L"-i") + L" \"" +
+                            unix_path + L"\"",
+                 {});
+  ::WaitForSingleObject(chattr.handle(), 10000);
+  // start.exe may return before chattr is done: wait until the file shows it.
+  return WaitUntil(
+      [&] {
+        const win32::UniqueHandle opened = win32::FileHandle(::CreateFileW(
+            file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+        return static_cast<bool>(opened) != immutable;
+      },
+      std::chrono::seconds(10));
+}
+
+std::string LogOf(const fs::path& folder) { return ReadFileUtf8(folder / L"RestartOrvanth.log"); }
+
+bool Answers(HWND window) {
+  DWORD_PTR result = 0;
+  return ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 200, &result) != 0;
+}
+
+}  // namespace orvanth::testing

@@ -769,17 +769,8 @@ TEST_F(Program, TheHungItemWritesItsKeyAtOnceAndTheCloseLeavesIt) {
 // A studio that outgrows MaxMemoryMB is ended at the third read above it, the
 // reads 10 s apart, with its figure in the log, and launched again.
 TEST_F(Program, AStudioAboveItsMemoryLimitIsRestartedWithItsFigureInTheLog) {
-  testing::WriteFileUtf8(ini_, "[Setting]\r\nStudio=" + studio_path_ + "\r\nTime=" +
-                                   TimeText(EncodeTimeOfDay(6, 30, 0, 0)) + "\r\n[Watchdog]\r\nMaxMemoryMB=64\r\n");
-  StartStudioFirst();
-  Start();
-  Window();
-  const auto first = TargetPid(5s);
+  const auto first = WatchFound("[Watchdog]\r\nMaxMemoryMB=64\r\n");
   ASSERT_TRUE(first);
-  ASSERT_TRUE(WaitUntil(
-      [&] { return LogOf(scratch_.path()).find("Studio window found: process " + std::to_string(*first)) !=
-                   std::string::npos; },
-      5s));
   testing::Pump(1500ms);
   EXPECT_TRUE(testing::ProcessAlive(*first)) << "ended below its limit";
   ::PostMessageW(testing::FindTargetWindow(), ::RegisterWindowMessageW(L"OrvanthStandIn.Take"), 200, 0);
@@ -808,17 +799,9 @@ TEST_F(Program, AStudioAboveItsMemoryLimitIsRestartedWithItsFigureInTheLog) {
 // BlockedMinutes and left alone; the item chosen, its key written at once and
 // the studio ended at the next tick and launched again, the box's text in the log.
 TEST_F(Program, AStudioStoppedByItsBoxIsToldThenRestartedWhenTheItemIsOn) {
-  testing::WriteFileUtf8(ini_, "[Setting]\r\nStudio=" + studio_path_ + "\r\nTime=" +
-                                   TimeText(EncodeTimeOfDay(6, 30, 0, 0)) + "\r\n[Watchdog]\r\nBlockedMinutes=1\r\n");
-  StartStudioFirst();
-  Start();
-  const HWND window = Window();
-  const auto first = TargetPid(5s);
+  HWND window = nullptr;
+  const auto first = WatchFound("[Watchdog]\r\nBlockedMinutes=1\r\n", &window);
   ASSERT_TRUE(first);
-  ASSERT_TRUE(WaitUntil(
-      [&] { return LogOf(scratch_.path()).find("Studio window found: process " + std::to_string(*first)) !=
-                   std::string::npos; },
-      5s));
   const size_t starts = testing::ReadStandInLog(studio_.parent_path()).size();
   ::PostMessageW(testing::FindTargetWindow(), ::RegisterWindowMessageW(L"OrvanthStandIn.Box"), 0, 0);
   const auto shown_at = std::chrono::steady_clock::now();

@@ -128,6 +128,22 @@ class Program : public ::testing::Test {
     if (studio_pid) *studio_pid = pid.value_or(0);
     return window;
   }
+  // The program beside the studio already running, the restart time at 6:30 and
+  // `sections` after [Setting]: the studio's process once the log has found it
+  // (its window to `window`); none when the studio was not found within 5 s.
+  std::optional<DWORD> WatchFound(const std::string& sections, HWND* window = nullptr) {
+    WriteSettings(studio_path_, TimeText(EncodeTimeOfDay(6, 30, 0, 0)), sections);
+    StartStudioFirst();
+    Start();
+    const HWND shown = Window();
+    if (window) *window = shown;
+    const auto pid = TargetPid(std::chrono::seconds(5));
+    if (!pid) return std::nullopt;
+    const std::string found = "Studio window found: process " + std::to_string(*pid);
+    if (!WaitUntil([&] { return LogOf(scratch_.path()).find(found) != std::string::npos; }, std::chrono::seconds(5)))
+      return std::nullopt;
+    return pid;
+  }
   HWND FileField(HWND window) { return Edits(window).at(0).window; }
   HWND TimeField(HWND window) { return Edits(window).at(1).window; }
   static void SetText(HWND edit, const std::string& text) {

@@ -15,8 +15,8 @@
 #include "restart/notify.h"
 #include "restart/win32/clock.h"
 #include "restart/win32/event_log.h"
-#include "restart/win32/notifier.h"
 #include "restart/win32/log_file.h"
+#include "restart/win32/notifier.h"
 #include "settings/settings_path.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include "platform/win32/text.h"
 #include "platform/win32/window_timer.h"
 #include "restart/win32/target_process.h"
+#include "settings/notify_options.h"
 #include "settings/settings.h"
 #include "settings/settings_path.h"
-#include "settings/notify_options.h"
 #include "settings/watchdog_options.h"
 #include "version.h"
 

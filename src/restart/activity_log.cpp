@@ -11,6 +11,8 @@ std::string LogLine(Moment now, std::string_view event) {
   return line + "\r\n";
 }
 
+std::string TimesText(long long count) { return count == 1 ? "once" : std::to_string(count) + " times"; }
+
 bool LogNeedsRotation(std::uint64_t size, std::uint64_t line_size) {
   return size > 0 && size + line_size > kLogSizeCap;
 }
@@ -21,7 +23,6 @@ constexpr long long kHourMs = 3600 * 1000;
 // Launches without a window become an error when they have gone on this long.
 constexpr long long kNoWindowErrorMs = 10 * 60 * 1000;
 
-std::string Times(long long count) { return count == 1 ? "once" : std::to_string(count) + " times"; }
 
 // The span a summary covers: an hour, give or take the 10 seconds between two
 // attempts, while the watchdog ticks; from the moment of the latest line when it
@@ -48,7 +49,7 @@ bool WatchdogJournal::Repeats(TroubleKind kind, const std::string& path, const s
     if (since_launch < kNoWindowErrorMs && since_launch >= 0) return true;
     const std::string how_long = since_launch <= kNoWindowErrorMs + 60 * 1000 ? std::string("for 10 minutes")
                                                                               : "since " + FormatMoment(t.first_launch);
-    Tell(LogEvent::kNoWindow, "No studio window " + how_long + ": launched " + t.path + " " + Times(t.times));
+    Tell(LogEvent::kNoWindow, "No studio window " + how_long + ": launched " + t.path + " " + TimesText(t.times));
     t.error = true;
     t.untold = 0;
     t.last_told = now;
@@ -56,7 +57,7 @@ bool WatchdogJournal::Repeats(TroubleKind kind, const std::string& path, const s
   }
   const long long since_told = MillisecondsBetween(t.last_told, now);
   if (since_told < kHourMs && since_told >= 0) return true;
-  const std::string how_often = Times(t.untold) + " " + SpanSince(t.last_told, now);
+  const std::string how_often = TimesText(t.untold) + " " + SpanSince(t.last_told, now);
   switch (t.kind) {
     case TroubleKind::kRefused:
       Tell(LogEvent::kLaunchRefused, "The shell refused to launch " + t.path + " " + how_often + ": " + t.reason);
@@ -93,7 +94,7 @@ namespace {
 // "... once, at <first>".
 std::string InAll(long long times, Moment began, Moment last_seen) {
   if (times == 1) return "once, at " + FormatMoment(began);
-  return Times(times) + " in all, from " + FormatMoment(began) + " to " + FormatMoment(last_seen);
+  return TimesText(times) + " in all, from " + FormatMoment(began) + " to " + FormatMoment(last_seen);
 }
 
 }  // namespace
@@ -115,7 +116,7 @@ std::string WatchdogJournal::EndLine(const Trouble& t) {
     case TroubleKind::kRefused:
       return "The shell refused to launch " + t.path + " " + in_all + ": " + t.reason;
     case TroubleKind::kNoWindow:
-      return "Launched " + t.path + " " + Times(t.times) + " in all without a window, from " + FormatMoment(t.began) +
+      return "Launched " + t.path + " " + TimesText(t.times) + " in all without a window, from " + FormatMoment(t.began) +
              " to " + FormatMoment(t.last_seen);
     case TroubleKind::kMissing:
       break;

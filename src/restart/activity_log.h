@@ -50,6 +50,9 @@ class ActivityLog {
 // "2026-12-15 06:30:00  Daily restart: ended the studio's process 4242\r\n".
 std::string LogLine(Moment now, std::string_view event);
 
+// "once", "2 times": how often a trouble came, in its lines.
+std::string TimesText(long long count);
+
 // The log is renamed to <name>.log.1 once a line would take it past this size.
 inline constexpr std::uint64_t kLogSizeCap = 1024 * 1024;
 // What the older file's name adds to the log's.

@@ -135,6 +135,13 @@ UrlParts SplitUrl(std::string_view url) {
 
 }  // namespace
 
+std::optional<EventType> NotifyLevelNamed(std::string_view word) {
+  for (const EventType type : {EventType::kError, EventType::kWarning, EventType::kInformation}) {
+    if (SameLetters(word, NotifyLevelName(type))) return type;
+  }
+  return std::nullopt;
+}
+
 std::string PercentEncoded(std::string_view text) {
   std::string encoded;
   encoded.reserve(text.size());

@@ -27,6 +27,8 @@ std::optional<std::string_view> NotifyEventName(LogEvent kind);
 
 // The {level} of an event type: "error", "warning" or "information".
 std::string_view NotifyLevelName(EventType type);
+// The level a word of [Notify] Events names, in any case; none for another word.
+std::optional<EventType> NotifyLevelNamed(std::string_view word);
 
 // Which levels are sent ([Notify] Events). The test notification passes any.
 struct NotifyLevels {

@@ -7,8 +7,6 @@ namespace {
 
 constexpr std::uint64_t kHourMs = 3600 * 1000;
 
-std::string Times(long long count) { return count == 1 ? "once" : std::to_string(count) + " times"; }
-
 // "40 s", "5 min", "1 h", "2 h 5 min".
 std::string Span(std::uint64_t ms) {
   const std::uint64_t seconds = ms / 1000;
@@ -76,7 +74,7 @@ void NotifyTrouble::Failed(std::uint64_t now_ms, const std::string& address, con
     t.last_seen = now_ms;
     if (now_ms - t.last_told < kHourMs) return;
     lines.push_back(Many(t) + (t.refused ? " are still dropped (" : " are still not delivered (") + what +
-                    "): " + Times(t.untold) + " in the last " + Span(now_ms - t.last_told));
+                    "): " + TimesText(t.untold) + " in the last " + Span(now_ms - t.last_told));
     t.untold = 0;
     t.last_told = now_ms;
     return;
@@ -84,7 +82,7 @@ void NotifyTrouble::Failed(std::uint64_t now_ms, const std::string& address, con
   if (open_ && open_->times > 1) {
     // Another failure follows: the one before, with its count in all.
     const Failure& t = *open_;
-    lines.push_back(Many(t) + " failed " + Times(t.times) + " in all over " + Span(t.last_seen - t.began) + " (" +
+    lines.push_back(Many(t) + " failed " + TimesText(t.times) + " in all over " + Span(t.last_seen - t.began) + " (" +
                     t.what + ")");
   }
   const bool refused = MeaningOf(answer) == AnswerMeaning::kRefused;

@@ -8,14 +8,6 @@
 namespace orvanth {
 namespace {
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string Lowered(std::string_view text) {
-  std::string lowered;
-  for (const char c : text) lowered += Lower(c);
-  return lowered;
-}
-
 // "[Notify] Url=https://example.org/path in the settings file".
 std::string Stored(const char* key, std::string_view shown) {
   return std::string("[") + kNotifySection + "] " + key + "=" + std::string(shown) + " in the settings file";
@@ -48,16 +40,13 @@ NotifyLevels ReadLevels(TCustomIniFile& ini, ActivityLog& log) {
   std::string_view rest = stored;
   while (true) {
     const std::size_t comma = rest.find(',');
-    const std::string word = Lowered(Trimmed(rest.substr(0, comma)));
-    if (word == "error") {
-      levels.error = any = true;
-    } else if (word == "warning") {
-      levels.warning = any = true;
-    } else if (word == "information") {
-      levels.information = any = true;
-    } else if (!word.empty()) {
-      unknown.push_back(std::string(Trimmed(rest.substr(0, comma))));
-    }
+    const std::string_view word = Trimmed(rest.substr(0, comma));
+    const std::optional<EventType> level = NotifyLevelNamed(word);
+    if (level == EventType::kError) levels.error = true;
+    if (level == EventType::kWarning) levels.warning = true;
+    if (level == EventType::kInformation) levels.information = true;
+    any = any || level.has_value();
+    if (!level && !word.empty()) unknown.push_back(std::string(word));
     if (comma == std::string_view::npos) break;
     rest.remove_prefix(comma + 1);
   }
@@ -80,16 +69,13 @@ NotifyOptions ReadNotifyOptions(TCustomIniFile& ini, ActivityLog& log) {
   options.levels = ReadLevels(ini, log);
   options.heartbeat_url = ReadAddress(ini, kHeartbeatUrlKey, "no heartbeat is sent", log);
   const std::string minutes_text = ini.ReadString(kNotifySection, kHeartbeatMinutesKey, "");
-  if (!Trimmed(minutes_text).empty()) {
-    const std::optional<long long> minutes = WholeNumber(minutes_text);
-    if (minutes && *minutes >= kMinHeartbeatMinutes && *minutes <= kMaxHeartbeatMinutes) {
-      options.heartbeat_minutes = static_cast<unsigned>(*minutes);
-    } else {
-      log.Write(Stored(kHeartbeatMinutesKey, minutes_text) + " is not a whole number from " +
-                std::to_string(kMinHeartbeatMinutes) + " to " + std::to_string(kMaxHeartbeatMinutes) +
-                ": no heartbeat is sent");
-      options.heartbeat_url.clear();
-    }
+  const StoredNumber minutes = NumberInRange(minutes_text, kMinHeartbeatMinutes, kMaxHeartbeatMinutes);
+  options.heartbeat_minutes = minutes.value.value_or(kDefaultHeartbeatMinutes);
+  if (minutes.refused) {
+    log.Write(Stored(kHeartbeatMinutesKey, minutes_text) + " is not a whole number from " +
+              std::to_string(kMinHeartbeatMinutes) + " to " + std::to_string(kMaxHeartbeatMinutes) +
+              ": no heartbeat is sent");
+    options.heartbeat_url.clear();
   }
   return options;
 }

@@ -18,4 +18,13 @@ std::optional<long long> WholeNumber(std::string_view text) {
   return value;
 }
 
+StoredNumber NumberInRange(std::string_view text, long long low, long long high, bool zero) {
+  if (Trimmed(text).empty()) return {};
+  const std::optional<long long> value = WholeNumber(text);
+  if (value && ((zero && *value == 0) || (*value >= low && *value <= high))) {
+    return {static_cast<unsigned>(*value), false};
+  }
+  return {std::nullopt, true};
+}
+
 }  // namespace orvanth

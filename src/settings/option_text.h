@@ -12,4 +12,13 @@ std::string_view Trimmed(std::string_view text);
 // A whole decimal number and nothing else, spaces and tabs around it allowed.
 std::optional<long long> WholeNumber(std::string_view text);
 
+// A number set by hand: none when `text` is empty (the reader keeps its
+// default), the number when whole and from `low` to `high` (or 0, where `zero`
+// is allowed), else refused, for the reader to tell.
+struct StoredNumber {
+  std::optional<unsigned> value;
+  bool refused = false;
+};
+StoredNumber NumberInRange(std::string_view text, long long low, long long high, bool zero = false);
+
 }  // namespace orvanth

@@ -6,17 +6,14 @@
 namespace orvanth {
 namespace {
 
-// A whole number from `low` to `high` (or 0, when `zero` is allowed) stored
-// under `key`: the value, or nothing when missing or empty (the caller keeps
-// its default); `refused` gets the stored text when it is anything else.
-std::optional<unsigned> NumberInRange(TCustomIniFile& ini, const char* key, long long low, long long high,
+// A number of [Watchdog] under `key`: its value, or nothing when missing or
+// empty or refused (the caller keeps its default); a refused text to `refused`.
+std::optional<unsigned> StoredInRange(TCustomIniFile& ini, const char* key, long long low, long long high,
                                       bool zero, std::optional<std::string>& refused) {
   const std::string text = ini.ReadString(kWatchdogSection, key, "");
-  if (Trimmed(text).empty()) return std::nullopt;
-  const std::optional<long long> value = WholeNumber(text);
-  if (value && ((zero && *value == 0) || (*value >= low && *value <= high))) return static_cast<unsigned>(*value);
-  refused = text;
-  return std::nullopt;
+  const StoredNumber number = NumberInRange(text, low, high, zero);
+  if (number.refused) refused = text;
+  return number.value;
 }
 
 }  // namespace
@@ -29,14 +26,14 @@ bool ReadWatchdogSwitch(TCustomIniFile& ini, const char* key) {
 WatchdogOptions ReadWatchdogOptions(TCustomIniFile& ini) {
   WatchdogOptions options;
   options.restart_hung = ReadWatchdogSwitch(ini, kRestartHungKey);
-  options.hung_seconds = NumberInRange(ini, kHungSecondsKey, kMinHungSeconds, kMaxHungSeconds, false,
+  options.hung_seconds = StoredInRange(ini, kHungSecondsKey, kMinHungSeconds, kMaxHungSeconds, false,
                                        options.refused_hung_seconds)
                              .value_or(kDefaultHungSeconds);
-  options.max_memory_mb = NumberInRange(ini, kMaxMemoryMBKey, kMinMaxMemoryMB, kMaxMaxMemoryMB, true,
+  options.max_memory_mb = StoredInRange(ini, kMaxMemoryMBKey, kMinMaxMemoryMB, kMaxMaxMemoryMB, true,
                                         options.refused_max_memory_mb)
                               .value_or(0);
   options.restart_blocked = ReadWatchdogSwitch(ini, kRestartBlockedKey);
-  options.blocked_minutes = NumberInRange(ini, kBlockedMinutesKey, kMinBlockedMinutes, kMaxBlockedMinutes, false,
+  options.blocked_minutes = StoredInRange(ini, kBlockedMinutesKey, kMinBlockedMinutes, kMaxBlockedMinutes, false,
                                           options.refused_blocked_minutes)
                                 .value_or(kDefaultBlockedMinutes);
   return options;

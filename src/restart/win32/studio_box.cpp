@@ -114,9 +114,7 @@ BoxText ReadBoxText(HWND box, WindowTextReader read) {
     // The caption the system keeps for a top-level window, read without a
     // message: what a studio run as administrator still gives, whose process
     // may refuse the message or drop it and answer with nothing.
-    std::vector<wchar_t> buffer(kBoxTextChars + 1, L'\0');
-    const int length = ::GetWindowTextW(box, buffer.data(), static_cast<int>(buffer.size()));
-    caption = Cut(std::wstring(buffer.data(), length > 0 ? static_cast<std::size_t>(length) : 0), kBoxTextChars);
+    caption = Cut(WindowText(box), kBoxTextChars);
   }
   TextGathering gathering{read, ClassOf(box) == L"#32770", kBoxTextChars - std::min(kBoxTextChars, caption->size()),
                           {}, started};

@@ -124,7 +124,7 @@ class WatchdogJournal {
   // (or could not be, for `failure`); the launch that follows is told as caused by it.
   void EndedBlocked(unsigned long pid, const std::string& shown, const std::string& failure);
   // The studio's process ended by itself or from outside, as `line` tells
-  // (restart/studio_conditions' TellExit): a crash when `crashed`. The launch
+  // (restart/studio_exit's TellExit): a crash when `crashed`. The launch
   // that follows is told as caused by it.
   void ProcessExited(bool crashed, const std::string& line);
 

@@ -19,6 +19,7 @@
 
 #include "restart/activity_log.h"
 #include "restart/hung_watch.h"
+#include "restart/studio_exit.h"
 
 namespace orvanth {
 
@@ -87,25 +88,6 @@ enum class EndedAction {
   kTickNow,  // let it go, and run the tick at once, to launch the studio again
 };
 EndedAction OnProcessEnded(unsigned long ended_pid, unsigned long watched_pid, bool session_ending);
-
-// How the studio's process ended, told from its exit code (GetExitCodeProcess).
-enum class ExitKind {
-  kNone,     // the watchdog ended it itself: the restart or condition that did tells it
-  kEnded,    // it ended with 0 or any code that is no error status: closed, by itself or from outside
-  kCrashed,  // an NTSTATUS error (0xC0000000 and above) or an unhandled exception's code
-};
-struct ExitTold {
-  ExitKind kind = ExitKind::kNone;
-  std::string line;  // the log's line; empty with kNone
-  friend bool operator==(const ExitTold&, const ExitTold&) = default;
-};
-// The common crashes' names ("access violation"); empty for any other code.
-std::string_view CrashName(std::uint32_t code);
-// What the end of the studio's process `pid` with exit code `code` tells:
-// "The studio crashed: process 4120, exit code 0xC0000005 (access violation)",
-// "The studio's process 4120 ended: exit code 0", or nothing when the watchdog
-// ended it itself (it ends the studio with exit code 0).
-ExitTold TellExit(unsigned long pid, std::uint32_t code, bool ended_by_watchdog);
 
 // A condition of a studio whose window stands but does not work.
 class StandingCondition {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "restart/activity_log.h"
-#include "restart/studio_conditions.h"
+#include "restart/studio_exit.h"
 
 namespace orvanth {
 namespace {

@@ -1,8 +1,9 @@
 # Checks that every include in a source tree runs down the floors, never up or
 # sideways, and that portable code stays free of Win32:
 #   cmake -DROOT=<src folder> -P check_floors.cmake
-# Floors, lowest first: platform; restart and RXSpin (side by side, neither
-# includes the other); settings; the program (files at the top of the tree).
+# Floors, lowest first: platform; tell and RXSpin (side by side, neither
+# includes the other); watch; settings; the program (files at the top of the
+# tree).
 # A file outside every win32/ folder, below the program, includes neither a
 # win32/ header nor any header of the system: <windows.h>, and with it every
 # other Windows SDK header (<shellapi.h>, <commctrl.h>, <winreg.h>, ...). Rather
@@ -17,10 +18,11 @@ if(NOT ROOT)
 endif()
 
 set(floor_platform 0)
-set(floor_restart 1)
+set(floor_tell 1)
 set(floor_RXSpin 1)
-set(floor_settings 2)
-set(top_floor 3)
+set(floor_watch 2)
+set(floor_settings 3)
+set(top_floor 4)
 
 # The floor of a path relative to ROOT, by its first folder; -1 for an unknown folder.
 function(floor_of path out)

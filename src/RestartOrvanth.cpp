@@ -11,12 +11,12 @@
 #include "platform/win32/locale.h"
 #include "platform/win32/session_lock.h"
 #include "platform/win32/text.h"
-#include "restart/event_report.h"
-#include "restart/notify.h"
-#include "restart/win32/clock.h"
-#include "restart/win32/event_log.h"
-#include "restart/win32/log_file.h"
-#include "restart/win32/notifier.h"
+#include "tell/event_report.h"
+#include "tell/notify.h"
+#include "platform/win32/clock.h"
+#include "tell/win32/event_log.h"
+#include "tell/win32/log_file.h"
+#include "tell/win32/notifier.h"
 #include "settings/settings_path.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "platform/win32/locale.h"
 #include "platform/win32/text.h"
 #include "platform/win32/window_timer.h"
-#include "restart/win32/target_process.h"
+#include "watch/win32/target_process.h"
 #include "settings/notify_options.h"
 #include "settings/settings.h"
 #include "settings/settings_path.h"

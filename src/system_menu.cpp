@@ -7,9 +7,9 @@
 #include "platform/win32/ini_file.h"
 #include "platform/win32/sign_in_start.h"
 #include "platform/win32/text.h"
-#include "restart/activity_log.h"
-#include "restart/state_text.h"
-#include "restart/win32/target_process.h"
+#include "tell/activity_log.h"
+#include "tell/state_text.h"
+#include "watch/win32/target_process.h"
 #include "settings/watchdog_options.h"
 
 namespace orvanth {

@@ -9,9 +9,9 @@
 #include <functional>
 #include <string>
 
-#include "restart/studio_keeper.h"
-#include "restart/win32/notifier.h"
-#include "restart/win32/state_box.h"
+#include "watch/studio_keeper.h"
+#include "tell/win32/notifier.h"
+#include "watch/win32/state_box.h"
 
 namespace orvanth {
 

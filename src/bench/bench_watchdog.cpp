@@ -9,9 +9,9 @@
 
 #include "RXSpin/spin_time.h"
 #include "platform/time_text.h"
-#include "restart/activity_log.h"
-#include "restart/scheduler.h"
-#include "restart/studio_history.h"
+#include "tell/activity_log.h"
+#include "watch/scheduler.h"
+#include "tell/studio_history.h"
 
 namespace orvanth {
 namespace {

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "platform/ini_file.h"
-#include "restart/activity_log.h"
-#include "restart/notify.h"
+#include "tell/activity_log.h"
+#include "tell/notify.h"
 
 namespace orvanth {
 

@@ -1,7 +1,7 @@
 #include "settings/settings.h"
 
 #include "platform/exceptions.h"
-#include "restart/target.h"
+#include "watch/target.h"
 
 namespace orvanth {
 

@@ -10,9 +10,9 @@
 #include "platform/file_replace.h"
 #include "platform/profile_ini_file.h"
 #include "platform/profile_system_fake.h"
-#include "restart/moment.h"
-#include "restart/studio_keeper_fakes.h"
-#include "restart/target.h"
+#include "platform/moment.h"
+#include "watch/studio_keeper_fakes.h"
+#include "watch/target.h"
 #include "settings/settings_fakes.h"
 #include "settings/watchdog_options.h"
 

@@ -1,6 +1,6 @@
 #include "settings/watchdog_options.h"
 
-#include "restart/hung_watch.h"
+#include "watch/hung_watch.h"
 #include "settings/option_text.h"
 
 namespace orvanth {

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "platform/ini_file.h"
-#include "restart/activity_log.h"
-#include "restart/hung_watch.h"
-#include "restart/studio_keeper.h"
+#include "tell/activity_log.h"
+#include "watch/hung_watch.h"
+#include "watch/studio_keeper.h"
 
 namespace orvanth {
 

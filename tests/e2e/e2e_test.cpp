@@ -19,11 +19,11 @@
 #include "platform/win32/locale.h"
 #include "platform/win32/text.h"
 #include "program_fixture.h"
-#include "restart/activity_log.h"
-#include "restart/moment.h"
-#include "restart/state_text.h"
-#include "restart/win32/clock.h"
-#include "restart/win32/studio_watch.h"
+#include "tell/activity_log.h"
+#include "platform/moment.h"
+#include "tell/state_text.h"
+#include "platform/win32/clock.h"
+#include "watch/win32/studio_watch.h"
 #include "test_support.h"
 
 namespace orvanth {

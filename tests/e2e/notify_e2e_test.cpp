@@ -16,7 +16,7 @@
 #include "http_test_server.h"
 #include "platform/win32/text.h"
 #include "program_fixture.h"
-#include "restart/moment.h"
+#include "platform/moment.h"
 #include "test_support.h"
 
 namespace orvanth {

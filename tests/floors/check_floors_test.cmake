@@ -8,20 +8,21 @@ if(result EQUAL 0)
   message(FATAL_ERROR "the check passed a tree with wrong includes:\n${report}")
 endif()
 foreach(expected
-    "platform/upward.h includes restart/scheduler.h from a floor above its own"
-    "RXSpin/sideways.h includes restart/moment.h from beside its own floor"
+    "platform/upward.h includes watch/scheduler.h from a floor above its own"
+    "tell/upward.h includes watch/studio_keeper.h from a floor above its own"
+    "RXSpin/sideways.h includes tell/activity_log.h from beside its own floor"
     "settings/portable.cpp is portable but includes windows.h"
     "settings/portable.cpp is portable but includes commctrl.h"
     "settings/portable.cpp is portable but includes platform/win32/text.h"
-    "restart/registry.h is portable but includes winreg.h"
-    "restart/registry.h is portable but includes shellapi.h")
+    "tell/registry.h is portable but includes winreg.h"
+    "tell/registry.h is portable but includes shellapi.h")
   string(FIND "${report}" "${expected}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "the check missed: ${expected}\nIt said: ${report}")
   endif()
 endforeach()
-foreach(innocent "fine.h" "Program.cpp" "restart/target.h" "cstdint" "includes string" "gtest/gtest.h"
-    "but includes restart/moment.h")
+foreach(innocent "fine.h" "Program.cpp" "watch/target.h" "cstdint" "includes string" "gtest/gtest.h"
+    "but includes platform/moment.h")
   string(FIND "${report}" "${innocent}" at)
   if(NOT at EQUAL -1)
     message(FATAL_ERROR "the check blamed an include that is right (${innocent}): ${report}")

@@ -1,7 +1,7 @@
 // The event log writer through its seam (Wine keeps no event log, and never
 // refuses a registration or a report), the system's calls once, and the
 // message table that RestartOrvanth.exe carries for the IDs it reports.
-#include "restart/win32/event_log.h"
+#include "tell/win32/event_log.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/win32/text.h"
-#include "restart/win32/log_file.h"
+#include "tell/win32/log_file.h"
 #include "test_support.h"
 
 namespace orvanth {

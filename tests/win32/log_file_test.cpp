@@ -1,8 +1,8 @@
-#include "restart/win32/log_file.h"
+#include "tell/win32/log_file.h"
 
 #include <gtest/gtest.h>
 
-#include "restart/clock_fake.h"
+#include "platform/clock_fake.h"
 #include "test_support.h"
 
 namespace orvanth {

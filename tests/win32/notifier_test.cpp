@@ -2,7 +2,7 @@
 // and answers: the window's thread never waits for a request, events go in
 // order, the test goes ahead of them, the heartbeat at its tick, and the close
 // gives up on a request under way and names what is left.
-#include "restart/win32/notifier.h"
+#include "tell/win32/notifier.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "platform/win32/form.h"
 #include "platform/win32/application.h"
 #include "platform/win32/errors.h"
-#include "restart/moment.h"
+#include "platform/moment.h"
 #include "test_support.h"
 
 namespace orvanth {

@@ -7,8 +7,8 @@
 
 #include "platform/file_steps_fake.h"
 #include "platform/win32/text.h"
-#include "restart/activity_log.h"
-#include "restart/win32/state_box.h"
+#include "tell/activity_log.h"
+#include "watch/win32/state_box.h"
 
 namespace orvanth {
 namespace {

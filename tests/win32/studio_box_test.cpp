@@ -2,7 +2,7 @@
 // process: a disabled main window with a system dialog (#32770) or a box of
 // another class before it, and the windows that are no box (hidden, disabled,
 // a tooltip) beside them.
-#include "restart/win32/studio_box.h"
+#include "watch/win32/studio_box.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/win32/text.h"
-#include "restart/win32/clock.h"
-#include "restart/win32/studio_watch.h"
+#include "platform/win32/clock.h"
+#include "watch/win32/studio_watch.h"
 #include "test_support.h"
 
 namespace orvanth {

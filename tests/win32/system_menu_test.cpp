@@ -11,7 +11,7 @@
 
 #include "platform/win32/application.h"
 #include "platform/win32/text.h"
-#include "restart/studio_keeper_fakes.h"
+#include "watch/studio_keeper_fakes.h"
 #include "test_support.h"
 
 namespace orvanth {

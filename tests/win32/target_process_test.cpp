@@ -1,4 +1,4 @@
-#include "restart/win32/target_process.h"
+#include "watch/win32/target_process.h"
 
 #include <gtest/gtest.h>
 #include <shellapi.h>
@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "platform/win32/text.h"
-#include "restart/win32/studio_watch.h"
+#include "watch/win32/studio_watch.h"
 #include "test_support.h"
 
 namespace orvanth {

@@ -3,7 +3,7 @@
 // of the WinHTTP calls, each step failed with the errors Windows documents for
 // it, and the proxy and TLS settings of Windows 7, which Wine (answering as a
 // newer Windows) never takes.
-#include "restart/win32/web_request.h"
+#include "tell/win32/web_request.h"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
-// Wrong: RXSpin and restart stand side by side.
+// Wrong: RXSpin and tell stand side by side.
 #pragma once
-#include "restart/moment.h"
+#include "platform/moment.h"
+#include "tell/activity_log.h"

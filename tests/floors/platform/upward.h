@@ -1,3 +1,3 @@
-// Wrong: the ground floor reaches up to the restart floor.
+// Wrong: the ground floor reaches up to the watch floor.
 #pragma once
-#include "restart/scheduler.h"
+#include "watch/scheduler.h"

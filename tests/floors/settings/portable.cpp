@@ -2,4 +2,4 @@
 #include <windows.h>
 #include <commctrl.h>
 #include "platform/win32/text.h"
-#include "restart/target.h"
+#include "watch/target.h"

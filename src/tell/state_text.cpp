@@ -1,0 +1,112 @@
+#include "tell/state_text.h"
+
+#include <cmath>
+
+namespace orvanth {
+namespace {
+
+std::string CauseText(RestartKind kind) {
+  switch (kind) {
+    case RestartKind::kDaily:
+      return "ежедневный";
+    case RestartKind::kButton:
+      return "кнопкой «Перезапустить сейчас»";
+    case RestartKind::kStudioGone:
+      return "программа завершилась или её окно пропало";
+    case RestartKind::kHung:
+      return "программа зависла";
+    case RestartKind::kCrashed:
+      return "сбой программы";
+    case RestartKind::kMemory:
+      return "превышен предел памяти";
+    case RestartKind::kBlocked:
+      return "программа остановлена окном сообщения";
+  }
+  return "";
+}
+
+std::string PeriodText(const std::string& title, const PeriodCounts& counts) {
+  const int planned = counts.daily + counts.button;
+  const int unplanned = counts.crashed + counts.studio_gone + counts.hung + counts.memory + counts.blocked;
+  return title + ":\n" + "плановые перезапуски: " + std::to_string(planned) + " (ежедневные " +
+         std::to_string(counts.daily) + ", кнопкой " + std::to_string(counts.button) + ");\n" +
+         "внеплановые перезапуски: " + std::to_string(unplanned) + " (сбой программы " +
+         std::to_string(counts.crashed) + ", программа завершилась или окно пропало " +
+         std::to_string(counts.studio_gone) + ", программа зависла " + std::to_string(counts.hung) +
+         ", превышен предел памяти " + std::to_string(counts.memory) + ", остановлена окном сообщения " +
+         std::to_string(counts.blocked) + ");\n" +
+         "без окна программы: " + FormatStateDuration(counts.seconds_without_window) + ".\n";
+}
+
+std::string StudioLine(const StudioState& state) {
+  if (state.pid) {
+    if (state.started) {
+      return "Работает с " + FormatStateMoment(*state.started) + ", процесс " + std::to_string(state.pid) + ".";
+    }
+    std::string line = "Работает, процесс " + std::to_string(state.pid) + "; время запуска система не сообщила";
+    if (!state.start_unknown.empty()) line += ": " + state.start_unknown;
+    // The system's reasons end with a full stop of their own.
+    return line.back() == '.' ? line : line + ".";
+  }
+  if (state.history.last_trouble) return "Не запущена. Причина по журналу: " + *state.history.last_trouble;
+  return "Не запущена.";
+}
+
+// "Память: 212 МБ; предел 1024 МБ.": the running studio's commit charge in
+// whole MB, as MaxMemoryMB counts it, and the limit when one is set.
+std::string MemoryLine(const StudioState& state) {
+  const std::string limit = std::to_string(state.memory_limit_mb) + " МБ.";
+  if (state.memory_bytes) {
+    const std::string used = "Память: " + std::to_string(*state.memory_bytes / (1024 * 1024)) + " МБ";
+    return state.memory_limit_mb ? used + "; предел " + limit : used + ".";
+  }
+  std::string line = "Память: система не сообщила";
+  if (!state.memory_unknown.empty()) line += ": " + state.memory_unknown;
+  // The system's reasons end with a full stop of their own.
+  if (line.back() != '.') line += ".";
+  return state.memory_limit_mb ? line + " Предел " + limit : line;
+}
+
+}  // namespace
+
+std::string FormatStateMoment(Moment moment) {
+  // FormatMoment's "YYYY-MM-DD HH:MM:SS", with its rounding, day first.
+  const std::string iso = FormatMoment(moment);
+  if (iso.size() != 19) return iso;
+  return iso.substr(8, 2) + "." + iso.substr(5, 2) + "." + iso.substr(0, 4) + iso.substr(10);
+}
+
+std::string FormatStateDuration(double seconds) {
+  if (!(seconds > 0)) return "0 мин";
+  if (seconds < 60) return "меньше минуты";
+  const long long minutes = std::llround(std::floor(seconds / 60));
+  if (minutes < 60) return std::to_string(minutes) + " мин";
+  const long long rest = minutes % 60;
+  return std::to_string(minutes / 60) + " ч " + (rest < 10 ? "0" : "") + std::to_string(rest) + " мин";
+}
+
+std::string StateText(const StudioState& state) {
+  std::string text = "Программа: " + (state.studio_path.empty() ? std::string("путь не задан") : state.studio_path) +
+                     "\n" + StudioLine(state) + "\n" + (state.pid ? MemoryLine(state) + "\n" : "") + "\n";
+  text += "Следующий ежедневный перезапуск: " + FormatStateMoment(state.next_restart) + ".\n";
+  const StudioHistory& history = state.history;
+  if (history.last_restart) {
+    text += "Последний перезапуск: " + FormatStateMoment(history.last_restart->at) + ", " +
+            CauseText(history.last_restart->kind) + ".\n";
+  } else {
+    text += "Последний перезапуск: в журнале его нет.\n";
+  }
+  text += "\n" + PeriodText("За последние 24 часа", history.last_day) + "\n" +
+          PeriodText("За последние 7 дней", history.last_week) + "\n";
+  // Time from before the log's first line is not known: the counts cover less.
+  if (!history.known_since) {
+    text += "В журнале ещё нет событий.\n";
+  } else if (*history.known_since > state.now - 7) {
+    text += "Журнал помнит события с " + FormatStateMoment(*history.known_since) + "; более ранних в нём нет.\n";
+  }
+  if (!state.log_failure.empty()) text += "Журнал прочитать не удалось: " + state.log_failure + "\n";
+  text += "Журнал: " + state.log_path;
+  return text;
+}
+
+}  // namespace orvanth

@@ -1,0 +1,81 @@
+// What the activity log says of the last day and the last week, read back from
+// its files when someone asks for the watchdog's state: the restarts, planned
+// and not, and how long the studio had no window. Earlier runs of the watchdog
+// count too, since their lines are in the same files.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/moment.h"
+
+namespace orvanth {
+
+enum class RestartKind {
+  kDaily,       // the daily restart
+  kButton,      // asked for with the button
+  kStudioGone,  // the studio's process ended, by itself or from outside, or its window was
+                // gone (before this version told crashes, a crash too): launched again
+  kHung,        // its window stopped answering: ended and launched again
+  kCrashed,     // its process ended with a crash's exit code
+  kMemory,      // it used more memory than MaxMemoryMB allows: ended and launched again
+  kBlocked,     // a box of its own stopped it for BlockedMinutes: ended and launched again
+};
+
+struct RestartRecord {
+  Moment at = 0;
+  RestartKind kind = RestartKind::kDaily;
+  friend bool operator==(const RestartRecord&, const RestartRecord&) = default;
+};
+
+// One period that ends now.
+struct PeriodCounts {
+  int daily = 0;
+  int button = 0;
+  int studio_gone = 0;
+  int hung = 0;
+  int crashed = 0;
+  int memory = 0;
+  int blocked = 0;
+  // While the watchdog ran and the studio had no window. Time when no watchdog
+  // ran (closed overnight, say) is not counted here.
+  double seconds_without_window = 0;
+  friend bool operator==(const PeriodCounts&, const PeriodCounts&) = default;
+};
+
+struct StudioHistory {
+  PeriodCounts last_day;   // the 24 hours up to now
+  PeriodCounts last_week;  // the 7 days up to now
+  std::optional<RestartRecord> last_restart;
+  // The oldest line the files hold; anything earlier is not known (rotated away).
+  std::optional<Moment> known_since;
+  // Why the studio is not running, as the log last told it (file missing, launch
+  // refused: the line's text), when no window was found after it.
+  std::optional<std::string> last_trouble;
+  friend bool operator==(const StudioHistory&, const StudioHistory&) = default;
+};
+
+// Reads the log's lines, the older file (<log>.1) first, then the current one.
+// Lines it does not know (an older version's, a line cut short) are skipped.
+//
+// The lines it reads are the journal's (WatchdogJournal) and the watchdog's own
+// start ("RestartOrvanth <version> started; ...") and end ("Ended: ..."). A
+// restart is counted at its line: "Daily restart: ended ...", "Restart asked for
+// with the button: ended ...", "The studio has not answered for N s: ending
+// ...", "The studio crashed: process ...", "The studio uses N MB, above
+// MaxMemoryMB=M: restarting", "The studio has shown the box '...' for N min: ending
+// process P", and the launches "..., after the
+// studio's process ended" and "..., after the studio's window was gone" (the
+// launch after a crash is counted at the crash's line). The time without a
+// window runs from a restart, an end, a launch or a trouble's line until
+// "Studio window found"; it stops at the watchdog's end, and a run whose lines
+// stop without an end (the watchdog crashed, the PC lost power) stops at its
+// last line, seen when the next start comes. The last run is taken as the one
+// that reads: it runs until `now`. After a start the window is not known until
+// a line says so: older versions did not tell a studio found running, and their
+// runs are not counted as without a window for that. Time before the oldest
+// line, and lines later than `now` (a clock set back), are not counted.
+StudioHistory ReadStudioHistory(std::string_view older, std::string_view current, Moment now);
+
+}  // namespace orvanth

@@ -1,0 +1,369 @@
+// The keeper of the studio and its conditions on a fake system and a fake
+// clock: what each tick asks of the system, what it ends and launches, and the
+// lines it writes.
+#include "watch/studio_keeper.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "watch/studio_keeper_fakes.h"
+
+namespace orvanth {
+namespace {
+
+using keeper_testing::FakeStudio;
+using keeper_testing::Keeper;
+using keeper_testing::Lines;
+
+TEST(StudioConditions, TheWindowGoneAndTheProcessEndedDecideAlone) {
+  EXPECT_TRUE(WindowGone({{0, 0}, 0}));
+  EXPECT_TRUE(WindowGone({{0, 4120}, 0}));
+  EXPECT_FALSE(WindowGone({{0x100, 4120}, 0}));
+  const struct {
+    unsigned long ended, watched;
+    bool session_ending;
+    EndedAction action;
+  } cases[] = {
+      {4120, 4120, false, EndedAction::kTickNow}, {4120, 4120, true, EndedAction::kRelease},
+      {4120, 5000, false, EndedAction::kIgnore},  {4120, 0, false, EndedAction::kIgnore},
+      {0, 0, false, EndedAction::kIgnore},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.ended) + " " + std::to_string(c.watched) + " " + std::to_string(c.session_ending));
+    EXPECT_EQ(OnProcessEnded(c.ended, c.watched, c.session_ending), c.action);
+  }
+}
+
+// The hung condition, tick by tick: off, it never asks; on, it asks at most
+// one question at a time, holds once the window has been silent for the set
+// time since its last answer, and a window it cannot ask is told once per process.
+TEST(HungCondition, AsksWhileOnAndHoldsAfterTheSilence) {
+  FakeStudio studio;
+  Lines log;
+  HungCondition hung(studio, log);
+  hung.SetOptions(false, 10);
+  const StudioSight at0{studio.window, 0};
+  EXPECT_FALSE(hung.Holds(at0));
+  EXPECT_TRUE(studio.calls.empty()) << "off: the studio is not even asked";
+
+  hung.SetOn(true);
+  EXPECT_FALSE(hung.Holds(at0));
+  EXPECT_EQ(studio.calls, std::vector<std::string>{"ask"});
+  studio.now_ms = 500;
+  studio.AnswerAll();
+  // Answered once: from now on its silence counts.
+  EXPECT_FALSE(hung.Holds({studio.window, 1000}));
+  EXPECT_FALSE(hung.Holds({studio.window, 9000})) << "one question on its way at a time";
+  EXPECT_EQ(studio.calls.size(), 2u);
+  EXPECT_TRUE(hung.Holds({studio.window, 11001}));
+  Keeper k;  // only for its journal
+  WatchdogJournal journal(log, k.clock);
+  hung.TellEnded(journal, {studio.window, 11001}, "");
+  EXPECT_TRUE(log.Has("The studio has not answered for 10 s: ending process 4120"));
+
+  // A window that cannot be asked: told once for its process, again for another.
+  Lines refusals;
+  HungCondition unaskable(studio, refusals);
+  unaskable.SetOptions(true, 10);
+  studio.refuse_question = "Access is denied.";
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(unaskable.Holds({studio.window, 1000u * i}));
+  EXPECT_FALSE(unaskable.Holds({{0x200, 5000}, 5000}));
+  EXPECT_EQ(refusals.Count("Cannot ask the studio's window (process 4120) whether it answers: Access is denied."), 1);
+  EXPECT_EQ(refusals.Count("(process 5000)"), 1);
+}
+
+// A tick looks for the studio's window once, also with the hung check on, and
+// holds its process from the first tick that sees it; a process whose open is
+// refused is told once and not asked again while it shows the window.
+TEST(StudioKeeper, LooksOnceATickAndHoldsTheProcessOnce) {
+  Keeper k;
+  k.keeper.SetHungOptions(true, 60);
+  EXPECT_TRUE(k.Tick());
+  EXPECT_EQ(k.studio.calls, (std::vector<std::string>{"find", "ask", "open 4120"}));
+  k.studio.calls.clear();
+  k.studio.AnswerAll();
+  EXPECT_TRUE(k.Tick());
+  EXPECT_EQ(k.studio.calls, (std::vector<std::string>{"find", "ask"}));
+
+  Keeper refused;
+  refused.studio.refuse_open[4120] = "Access is denied.";
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(refused.Tick());
+  EXPECT_EQ(refused.log.Count("Cannot open the studio's process 4120: Access is denied."), 1);
+  EXPECT_EQ(std::count(refused.studio.calls.begin(), refused.studio.calls.end(), "open 4120"), 1);
+}
+
+// The restarts: the button's is told as such once, the next one as daily; the
+// process held is the one ended; with no window nothing is ended.
+TEST(StudioKeeper, EndsForTheRestartWithItsCause) {
+  Keeper k;
+  k.Tick();
+  k.keeper.RestartAsked();
+  k.keeper.EndForRestart();
+  EXPECT_TRUE(k.log.Has("Restart asked for with the button: ended the studio's process 4120"));
+  k.keeper.EndForRestart();
+  EXPECT_TRUE(k.log.Has("Daily restart: ended the studio's process 4120"));
+  k.keeper.RestartAsked();
+  k.keeper.Rescheduled();
+  k.studio.window = {};
+  k.studio.Release();
+  k.keeper.EndForRestart();
+  EXPECT_TRUE(k.log.Has("Daily restart: no studio window to end"));
+  EXPECT_EQ(std::count(k.studio.calls.begin(), k.studio.calls.end(), "end 4120"), 2);
+}
+
+// A hung studio is ended through its held process, and the launch that follows
+// is told as caused by the hang.
+TEST(StudioKeeper, AHungStudioIsEndedAndLaunchedAgain) {
+  Keeper k;
+  k.keeper.SetHungOptions(true, 10);
+  k.Tick();
+  k.studio.AnswerAll();
+  k.studio.now_ms = 1000;
+  k.Tick();
+  k.studio.now_ms = 12000;
+  k.studio.calls.clear();
+  // The window lingers at this tick, and is gone at the next.
+  EXPECT_TRUE(k.Tick());
+  EXPECT_EQ(k.studio.calls, (std::vector<std::string>{"find", "end 4120", "find"}));
+  k.studio.window = {};
+  EXPECT_FALSE(k.Tick());
+  EXPECT_TRUE(k.log.Has("The studio has not answered for 12 s: ending process 4120"));
+  EXPECT_TRUE(k.log.Has("Launching C:\\S\\s.exe in C:\\S\\, after the studio hung"));
+}
+
+// From the end of the session allowed until it is cancelled the keeper
+// launches and ends nothing, and the end of the studio's process asks for no
+// tick; a cancel asks for one at once.
+TEST(StudioKeeper, NothingIsLaunchedOrEndedWhileTheSessionEnds) {
+  Keeper k;
+  k.Tick();
+  EXPECT_TRUE(k.keeper.MayTick());
+  k.keeper.SessionEndAllowed();
+  EXPECT_FALSE(k.keeper.MayTick());
+  k.studio.calls.clear();
+  k.keeper.EndForRestart();
+  k.keeper.Launch("C:\\S\\s.exe");
+  EXPECT_TRUE(k.studio.calls.empty());
+  k.studio.exited = 0xC0000005;
+  EXPECT_FALSE(k.keeper.ProcessEnded(4120)) << "ended by Windows with the session";
+  EXPECT_EQ(k.studio.calls, std::vector<std::string>{"release"}) << "its exit code not even asked";
+  EXPECT_TRUE(k.keeper.SessionEndCancelled());
+  EXPECT_TRUE(k.keeper.MayTick());
+  k.studio.window = {};
+  EXPECT_FALSE(k.Tick());
+  EXPECT_EQ(k.studio.calls.back(), "launch C:\\S\\s.exe");
+
+  // The system's word alone holds the launch back too.
+  Keeper shutting;
+  shutting.studio.window = {};
+  shutting.studio.shutting_down = true;
+  EXPECT_FALSE(shutting.Tick());
+  EXPECT_EQ(std::count(shutting.studio.calls.begin(), shutting.studio.calls.end(), "launch C:\\S\\s.exe"), 0);
+  EXPECT_TRUE(shutting.log.Has(kSessionEndingLine));
+}
+
+// The end of the process waited on runs the tick at once and lets the process
+// go; the end of one no longer watched does nothing.
+TEST(StudioKeeper, TheEndOfTheProcessWaitedOnAsksForATickAtOnce) {
+  Keeper k;
+  k.Tick();
+  EXPECT_FALSE(k.keeper.ProcessEnded(5000));
+  EXPECT_TRUE(k.keeper.ProcessEnded(4120));
+  EXPECT_EQ(k.studio.Watched(), 0u);
+  EXPECT_FALSE(k.keeper.ProcessEnded(4120)) << "heard once";
+}
+
+// How the studio's process ended is told once, whether the wait hears its end
+// or, the wait refused, the tick finds its window gone; the launch after it
+// says why, and a crash alone goes to the event log as one.
+TEST(StudioKeeper, TellsHowTheStudioEndedAndLaunchesItSayingWhy) {
+  const std::string launching = "Launching C:\\S\\s.exe in C:\\S\\";
+  const struct {
+    std::uint32_t code;
+    bool waits;
+    const char* line;
+    LogEvent kind;
+    const char* after;
+    LogEvent launch_kind;
+  } cases[] = {
+      {0xC0000005, true, "The studio crashed: process 4120, exit code 0xC0000005 (access violation)",
+       LogEvent::kStudioCrashed, ", after the studio crashed", LogEvent::kNote},
+      {0xC0000005, false, "The studio crashed: process 4120, exit code 0xC0000005 (access violation)",
+       LogEvent::kStudioCrashed, ", after the studio crashed", LogEvent::kNote},
+      {0, true, "The studio's process 4120 ended: exit code 0", LogEvent::kNote, ", after the studio's process ended",
+       LogEvent::kStudioGone},
+      {1, false, "The studio's process 4120 ended: exit code 1", LogEvent::kNote, ", after the studio's process ended",
+       LogEvent::kStudioGone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::hex << c.code << (c.waits ? ", heard by the wait" : ", seen by the tick"));
+    Keeper k;
+    k.studio.waits = c.waits;
+    k.Tick();
+    k.studio.exited = c.code;
+    k.studio.window = {};
+    EXPECT_EQ(k.keeper.ProcessEnded(4120), c.waits) << "the tick runs at once when the wait heard the end";
+    EXPECT_FALSE(k.Tick());
+    EXPECT_FALSE(k.Tick());  // the launch's window not there yet: told once all the same
+    EXPECT_EQ(k.log.lines, (std::vector<std::string>{"Studio window found: process 4120", c.line, launching + c.after,
+                                                     "No studio window within 10 seconds: launching C:\\S\\s.exe "
+                                                     "again, in C:\\S\\"}));
+    EXPECT_EQ(k.log.kinds, (std::vector<LogEvent>{LogEvent::kNote, c.kind, c.launch_kind, LogEvent::kNote}));
+  }
+}
+
+// A window gone is launched again at that tick, as always. Its process, when
+// it has ended by then, is told first (the end that the wait did not hear, as
+// in the 10-second period); one still running is let go untold, and so is a
+// process never opened, which has no exit code to read.
+TEST(StudioKeeper, AWindowGoneIsLaunchedAtOnceItsEndedProcessToldFirst) {
+  Keeper k;
+  k.Tick();
+  k.studio.window = {};
+  k.studio.exited = 0xC00000FD;
+  EXPECT_FALSE(k.Tick());
+  EXPECT_TRUE(k.log.Has("The studio crashed: process 4120, exit code 0xC00000FD (stack overflow)"));
+  EXPECT_TRUE(k.log.Has(", after the studio crashed"));
+
+  Keeper lingering;
+  lingering.Tick();
+  lingering.studio.window = {};
+  EXPECT_FALSE(lingering.Tick());
+  EXPECT_EQ(lingering.studio.Followed(), 0u) << "let go";
+  EXPECT_TRUE(lingering.log.Has(", after the studio's window was gone"));
+  EXPECT_FALSE(lingering.log.Has("ended: exit code"));
+
+  Keeper refused;
+  refused.studio.refuse_open[4120] = "Access is denied.";
+  refused.Tick();
+  refused.studio.window = {};
+  EXPECT_FALSE(refused.Tick());
+  EXPECT_TRUE(refused.log.Has(", after the studio's window was gone"));
+}
+
+// The watchdog's own ends (the daily restart, the button's, a hung studio's)
+// are told by what ended the studio, never as a crash or an end of its own:
+// whether the wait hears them or the tick finds the window gone.
+TEST(StudioKeeper, TheWatchdogsOwnEndsTellNoCrashAndNoEnd) {
+  const struct {
+    const char* name;
+    void (*end)(Keeper&);
+    const char* after;
+  } cases[] = {
+      {"daily", [](Keeper& k) { k.keeper.EndForRestart(); }, "Launching C:\\S\\s.exe in C:\\S\\"},
+      {"button",
+       [](Keeper& k) {
+         k.keeper.RestartAsked();
+         k.keeper.EndForRestart();
+       },
+       "Launching C:\\S\\s.exe in C:\\S\\"},
+      {"hung",
+       [](Keeper& k) {
+         k.studio.now_ms = 1000;
+         k.Tick();  // asks, and hears no answer
+         k.studio.now_ms = 12000;
+         k.Tick();
+       },
+       "Launching C:\\S\\s.exe in C:\\S\\, after the studio hung"},
+  };
+  for (const bool waits : {true, false}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (waits ? ", heard by the wait" : ", seen by the tick"));
+      Keeper k;
+      k.studio.waits = waits;
+      k.keeper.SetHungOptions(true, 10);
+      k.Tick();
+      k.studio.AnswerAll();
+      c.end(k);
+      ASSERT_EQ(k.studio.exited, std::optional<std::uint32_t>(0)) << "ended";
+      k.studio.window = {};
+      EXPECT_EQ(k.keeper.ProcessEnded(4120), waits);
+      EXPECT_FALSE(k.Tick());
+      EXPECT_FALSE(k.log.Has("crashed"));
+      EXPECT_FALSE(k.log.Has("ended: exit code"));
+      EXPECT_EQ(k.log.lines.back(), c.after);
+      EXPECT_EQ(std::count(k.log.kinds.begin(), k.log.kinds.end(), LogEvent::kStudioGone), 0);
+    }
+  }
+}
+
+// A studio above its memory limit at three reads in a row, 10 s apart, is
+// ended through its held process, told with its figure (event 2004), and
+// launched again as caused by it, its own end told as nothing else.
+TEST(StudioKeeper, AStudioAboveItsMemoryLimitIsEndedAndLaunchedAgain) {
+  Keeper k;
+  k.keeper.SetMaxMemoryMB(64);
+  EXPECT_EQ(k.keeper.MaxMemoryMB(), 64u);
+  k.studio.memory = 200 * kBytesPerMB + 1;
+  k.Tick();  // the window's process not held yet at its first read
+  for (const std::uint64_t ms : {1000, 10000, 11000, 20000}) {
+    k.studio.now_ms = ms;
+    EXPECT_TRUE(k.Tick());
+  }
+  EXPECT_EQ(std::count(k.studio.calls.begin(), k.studio.calls.end(), "memory 4120"), 3);
+  EXPECT_FALSE(k.log.Has("MaxMemoryMB"));
+  k.studio.calls.clear();
+  k.studio.now_ms = 30000;
+  EXPECT_TRUE(k.Tick()) << "the window lingers at this tick";
+  EXPECT_EQ(k.studio.calls, (std::vector<std::string>{"find", "memory 4120", "end 4120", "find"}));
+  k.studio.window = {};
+  EXPECT_TRUE(k.keeper.ProcessEnded(4120));
+  EXPECT_FALSE(k.Tick());
+  EXPECT_EQ(k.log.lines, (std::vector<std::string>{"Studio window found: process 4120",
+                                                   "The studio uses 200 MB, above MaxMemoryMB=64: restarting",
+                                                   "Launching C:\\S\\s.exe in C:\\S\\, after the studio passed its "
+                                                   "memory limit"}));
+  EXPECT_EQ(k.log.kinds, (std::vector<LogEvent>{LogEvent::kNote, LogEvent::kStudioMemory, LogEvent::kNote}));
+
+  // No limit: the memory is never read.
+  Keeper off;
+  off.studio.memory = 200 * kBytesPerMB;
+  for (const std::uint64_t ms : {0, 10000, 20000, 30000, 40000}) {
+    off.studio.now_ms = ms;
+    EXPECT_TRUE(off.Tick());
+  }
+  EXPECT_EQ(std::count(off.studio.calls.begin(), off.studio.calls.end(), "memory 4120"), 0);
+}
+
+// A studio stopped by its own box: with the item off, told once after the
+// minutes and left alone; the item turned on, ended at the next tick (event
+// 2003) and launched again as stopped by a box. The box is looked for once a
+// tick, and read once.
+TEST(StudioKeeper, AStudioStoppedByItsBoxIsToldOrEndedAsTheItemSays) {
+  Keeper k;
+  k.keeper.SetBlockedOptions(false, 1);
+  EXPECT_EQ(k.keeper.BlockedMinutes(), 1u);
+  k.studio.box = 0x200;
+  k.studio.box_texts[0x200] = {"OrvanthStudio", "Access violation at address 0040A1B2. Read of address 00000000."};
+  for (const std::uint64_t ms : {0, 1000, 59000, 60000, 61000, 120000}) {
+    k.studio.now_ms = ms;
+    EXPECT_TRUE(k.Tick());
+  }
+  EXPECT_EQ(k.studio.box_looks, 6);
+  EXPECT_EQ(std::count(k.studio.calls.begin(), k.studio.calls.end(), "read box 512"), 1);
+  const std::string shown =
+      "The studio has shown the box 'OrvanthStudio: Access violation at address 0040A1B2. Read of address "
+      "00000000.' for ";
+  EXPECT_EQ(k.log.lines, (std::vector<std::string>{"Studio window found: process 4120", shown + "1 min"}));
+  EXPECT_EQ(std::count(k.studio.calls.begin(), k.studio.calls.end(), "end 4120"), 0);
+
+  k.keeper.SetRestartBlocked(true);
+  k.studio.calls.clear();
+  k.studio.now_ms = 121000;
+  EXPECT_TRUE(k.Tick()) << "the window lingers at this tick";
+  EXPECT_EQ(k.studio.calls, (std::vector<std::string>{"find", "end 4120", "find"}));
+  k.studio.window = {};
+  EXPECT_TRUE(k.keeper.ProcessEnded(4120));
+  EXPECT_FALSE(k.Tick());
+  EXPECT_EQ(k.log.lines, (std::vector<std::string>{
+                             "Studio window found: process 4120", shown + "1 min", shown + "2 min: ending process 4120",
+                             "Launching C:\\S\\s.exe in C:\\S\\, after the studio was stopped by a box"}));
+  EXPECT_EQ(k.log.kinds, (std::vector<LogEvent>{LogEvent::kNote, LogEvent::kNote, LogEvent::kStudioBlocked,
+                                                LogEvent::kNote}));
+}
+
+}  // namespace
+}  // namespace orvanth

@@ -8,16 +8,16 @@
 #include "Unit1.h"
 #include "platform/failure.h"
 #include "platform/win32/application.h"
+#include "platform/win32/clock.h"
 #include "platform/win32/locale.h"
 #include "platform/win32/session_lock.h"
 #include "platform/win32/text.h"
+#include "settings/settings_path.h"
 #include "tell/event_report.h"
 #include "tell/notify.h"
-#include "platform/win32/clock.h"
 #include "tell/win32/event_log.h"
 #include "tell/win32/log_file.h"
 #include "tell/win32/notifier.h"
-#include "settings/settings_path.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include "platform/win32/locale.h"
 #include "platform/win32/text.h"
 #include "platform/win32/window_timer.h"
-#include "watch/win32/target_process.h"
 #include "settings/notify_options.h"
 #include "settings/settings.h"
 #include "settings/settings_path.h"
 #include "settings/watchdog_options.h"
 #include "version.h"
+#include "watch/win32/target_process.h"
 
 namespace orvanth {
 
@@ -212,7 +212,7 @@ bool TForm1::TargetWindowExists() {
   return there;
 }
 
-void TForm1::EndOrvanthIfHung() { keeper_.CheckConditions(); }
+void TForm1::EndOrvanthIfNotWorking() { keeper_.CheckConditions(); }
 
 void TForm1::SetTimerInterval(unsigned milliseconds) { Timer1->SetInterval(milliseconds); }
 

@@ -8,19 +8,19 @@
 #include <string>
 
 #include "RXSpin/win32/RXSpin.h"
+#include "platform/moment.h"
 #include "platform/timer.h"
 #include "platform/win32/activation.h"
+#include "platform/win32/clock.h"
 #include "platform/win32/filename_edit.h"
 #include "platform/win32/form.h"
 #include "platform/win32/std_controls.h"
+#include "system_menu.h"
 #include "tell/activity_log.h"
-#include "platform/moment.h"
+#include "tell/win32/notifier.h"
 #include "watch/scheduler.h"
 #include "watch/studio_keeper.h"
-#include "platform/win32/clock.h"
-#include "tell/win32/notifier.h"
 #include "watch/win32/studio_system.h"
-#include "system_menu.h"
 
 namespace orvanth {
 
@@ -75,7 +75,7 @@ class TForm1 : public win32::TForm, private WatchdogHost {
   double RestartTime() override;
   bool TargetWindowExists() override;
   void SetTimerInterval(unsigned milliseconds) override;
-  void EndOrvanthIfHung() override;
+  void EndOrvanthIfNotWorking() override;
 
   // Logs a restart time or a path that changed since it was last logged.
   void LogFieldChanges();

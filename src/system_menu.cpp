@@ -7,10 +7,10 @@
 #include "platform/win32/ini_file.h"
 #include "platform/win32/sign_in_start.h"
 #include "platform/win32/text.h"
+#include "settings/watchdog_options.h"
 #include "tell/activity_log.h"
 #include "tell/state_text.h"
 #include "watch/win32/target_process.h"
-#include "settings/watchdog_options.h"
 
 namespace orvanth {
 

@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
-#include "watch/studio_keeper.h"
 #include "tell/win32/notifier.h"
+#include "watch/studio_keeper.h"
 #include "watch/win32/state_box.h"
 
 namespace orvanth {

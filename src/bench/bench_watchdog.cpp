@@ -10,8 +10,8 @@
 #include "RXSpin/spin_time.h"
 #include "platform/time_text.h"
 #include "tell/activity_log.h"
-#include "watch/scheduler.h"
 #include "tell/studio_history.h"
+#include "watch/scheduler.h"
 
 namespace orvanth {
 namespace {

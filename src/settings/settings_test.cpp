@@ -8,13 +8,13 @@
 
 #include "platform/exceptions.h"
 #include "platform/file_replace.h"
+#include "platform/moment.h"
 #include "platform/profile_ini_file.h"
 #include "platform/profile_system_fake.h"
-#include "platform/moment.h"
-#include "watch/studio_keeper_fakes.h"
-#include "watch/target.h"
 #include "settings/settings_fakes.h"
 #include "settings/watchdog_options.h"
+#include "watch/studio_keeper_fakes.h"
+#include "watch/target.h"
 
 namespace orvanth {
 namespace {

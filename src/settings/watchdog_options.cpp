@@ -1,7 +1,7 @@
 #include "settings/watchdog_options.h"
 
-#include "watch/hung_watch.h"
 #include "settings/option_text.h"
+#include "watch/hung_watch.h"
 
 namespace orvanth {
 namespace {

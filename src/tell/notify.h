@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/moment.h"
 #include "tell/activity_log.h"
 #include "tell/event_report.h"
-#include "platform/moment.h"
 #include "tell/web_request.h"
 
 namespace orvanth {

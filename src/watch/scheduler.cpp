@@ -16,7 +16,7 @@ void RunWatchdogTick(Moment& next, WatchdogHost& host, Clock& clock) {
     host.CloseOrvanth();
     ScheduleNextRestart(next, host, clock);
   } else {
-    host.EndOrvanthIfHung();
+    host.EndOrvanthIfNotWorking();
   }
   if (host.TargetWindowExists()) {
     host.SetTimerInterval(kWatchIntervalMs);

@@ -24,9 +24,10 @@ class WatchdogHost {
   virtual void CloseOrvanth() = 0;
   // Launch the target if its file exists.
   virtual void StartOrvanth() = 0;
-  // End the target's process when its window has stopped answering and the user
-  // asked for that; the tick's window test then launches it again.
-  virtual void EndOrvanthIfHung() {}
+  // End the target's process when its window stands but the studio does not
+  // work: the first of the watch's conditions that holds (hung, stopped by a
+  // box, past its memory) ends it; the tick's window test then launches it again.
+  virtual void EndOrvanthIfNotWorking() {}
   virtual void SetTimerInterval(unsigned milliseconds) = 0;
 };
 

@@ -50,7 +50,7 @@ class FakeHost : public WatchdogHost {
     ++kills;
     window = window_lingers_after_kill;
   }
-  void EndOrvanthIfHung() override {
+  void EndOrvanthIfNotWorking() override {
     if (!hung || !window) return;
     ++hung_kills;
     hung = false;

@@ -18,8 +18,8 @@
 #include <string_view>
 
 #include "tell/activity_log.h"
-#include "watch/hung_watch.h"
 #include "tell/studio_exit.h"
+#include "watch/hung_watch.h"
 
 namespace orvanth {
 

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "tell/activity_log.h"
 #include "platform/moment.h"
+#include "tell/activity_log.h"
 #include "watch/session_end.h"
 #include "watch/studio_conditions.h"
 

@@ -15,16 +15,16 @@
 #include "RXSpin/spin_time.h"
 #include "Unit1.h"
 #include "platform/filename_rules.h"
+#include "platform/moment.h"
 #include "platform/time_text.h"
+#include "platform/win32/clock.h"
 #include "platform/win32/locale.h"
 #include "platform/win32/text.h"
 #include "program_fixture.h"
 #include "tell/activity_log.h"
-#include "platform/moment.h"
 #include "tell/state_text.h"
-#include "platform/win32/clock.h"
-#include "watch/win32/studio_watch.h"
 #include "test_support.h"
+#include "watch/win32/studio_watch.h"
 
 namespace orvanth {
 namespace {

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "http_test_server.h"
+#include "platform/moment.h"
 #include "platform/win32/text.h"
 #include "program_fixture.h"
-#include "platform/moment.h"
 #include "test_support.h"
 
 namespace orvanth {

@@ -1,3 +1,3 @@
 // Right: the program stands on every floor.
-#include "settings/settings.h"
 #include "RXSpin/win32/RXSpin.h"
+#include "settings/settings.h"

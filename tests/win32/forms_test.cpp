@@ -6,9 +6,9 @@
 #include <atomic>
 #include <thread>
 
-#include "platform/win32/errors.h"
 #include "platform/win32/application.h"
 #include "platform/win32/edit.h"
+#include "platform/win32/errors.h"
 #include "platform/win32/form.h"
 #include "platform/win32/std_controls.h"
 #include "platform/win32/text.h"

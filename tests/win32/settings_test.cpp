@@ -7,16 +7,16 @@
 
 #include "platform/exceptions.h"
 #include "platform/file_replace.h"
+#include "platform/moment.h"
 #include "platform/win32/file_system.h"
 #include "platform/win32/ini_file.h"
 #include "platform/win32/locale.h"
 #include "platform/win32/text.h"
-#include "platform/moment.h"
-#include "watch/target.h"
 #include "settings/settings.h"
 #include "settings/settings_fakes.h"
 #include "settings/settings_path.h"
 #include "test_support.h"
+#include "watch/target.h"
 
 namespace orvanth {
 namespace {

@@ -7,10 +7,10 @@
 #include <thread>
 
 #include "RXSpin/win32/RXSpin.h"
-#include "platform/win32/form.h"
+#include "platform/moment.h"
 #include "platform/win32/application.h"
 #include "platform/win32/errors.h"
-#include "platform/moment.h"
+#include "platform/win32/form.h"
 #include "test_support.h"
 
 namespace orvanth {

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/win32/text.h"
 #include "platform/win32/clock.h"
-#include "watch/win32/studio_watch.h"
+#include "platform/win32/text.h"
 #include "test_support.h"
+#include "watch/win32/studio_watch.h"
 
 namespace orvanth {
 namespace {

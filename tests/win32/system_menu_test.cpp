@@ -11,8 +11,8 @@
 
 #include "platform/win32/application.h"
 #include "platform/win32/text.h"
-#include "watch/studio_keeper_fakes.h"
 #include "test_support.h"
+#include "watch/studio_keeper_fakes.h"
 
 namespace orvanth {
 namespace {

@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "platform/win32/text.h"
-#include "watch/win32/studio_watch.h"
 #include "test_support.h"
+#include "watch/win32/studio_watch.h"
 
 namespace orvanth {
 namespace {

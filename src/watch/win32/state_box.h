@@ -6,8 +6,8 @@
 #include <string>
 
 #include "platform/file_steps.h"
-#include "platform/win32/file_system.h"
 #include "platform/moment.h"
+#include "platform/win32/file_system.h"
 #include "tell/state_text.h"
 #include "watch/win32/studio_watch.h"
 

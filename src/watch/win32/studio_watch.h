@@ -12,8 +12,8 @@
 #include <optional>
 #include <string>
 
-#include "watch/hung_watch.h"
 #include "platform/moment.h"
+#include "watch/hung_watch.h"
 
 namespace orvanth {
 

@@ -3,8 +3,9 @@
 #         -DSCRATCH=<folder> -DVERSION=<x.y.z> -P check_release.cmake
 # The exe carries no debug sections, has its resources, and its manifest names
 # the project's version; the package is RestartOrvanth-<version>-win64.zip and
-# holds the exe, the README and each picture the README shows, at the path it
-# links (docs/...), nothing else.
+# holds the exe, the README and each file the README links (the licence, the
+# pages and pictures under docs/), and each file those pages link in turn, at
+# the path it is linked by, nothing else.
 cmake_minimum_required(VERSION 3.25)
 set(readme "${CMAKE_CURRENT_LIST_DIR}/../../README.md")
 execute_process(COMMAND "${OBJDUMP}" -h "${EXE}" OUTPUT_VARIABLE sections RESULT_VARIABLE rc)
@@ -49,16 +50,42 @@ if(NOT identity MATCHES "version=\"${version_pattern}\"")
 endif()
 message(STATUS "the manifest's assembly version is ${VERSION}.0")
 
-file(READ "${readme}" readme_text)
-# Each link target "(docs/....png)"; the "]" before it stays out of the match,
-# since a list element with a bracket does not split.
-string(REGEX MATCHALL "\\([^() ]+\\.png\\)" links "${readme_text}")
-set(pictures "")
-foreach(link IN LISTS links)
-  string(REGEX REPLACE "^\\((.+)\\)$" "\\1" picture "${link}")
-  list(APPEND pictures "${picture}")
-endforeach()
-list(REMOVE_DUPLICATES pictures)
+# The files the README links, and those the linked pages link in turn, at the
+# paths they link (LICENSE, docs/...): each relative link, its anchor cut off.
+include("${CMAKE_CURRENT_LIST_DIR}/../docs/markdown.cmake")
+set(repository "${CMAKE_CURRENT_LIST_DIR}/../..")
+cmake_path(ABSOLUTE_PATH repository NORMALIZE)
+set(linked "")
+set(to_read README.md)
+while(to_read)
+  list(POP_FRONT to_read page)
+  cmake_path(GET page PARENT_PATH folder)
+  orvanth_markdown_links("${repository}/${page}" links)
+  foreach(link IN LISTS links)
+    string(REGEX REPLACE "#.*$" "" path "${link}")
+    if(path STREQUAL "")
+      continue()
+    endif()
+    if(folder STREQUAL "")
+      set(file "${path}")
+    else()
+      set(file "${folder}/${path}")
+    endif()
+    cmake_path(NORMAL_PATH file)
+    if(file STREQUAL "README.md" OR file IN_LIST linked)
+      continue()
+    endif()
+    if(NOT EXISTS "${repository}/${file}" OR file MATCHES "^\\.\\./")
+      message(FATAL_ERROR "${page} links ${link}, which is not a file of the repository")
+    endif()
+    list(APPEND linked "${file}")
+    if(file MATCHES "\\.md$")
+      list(APPEND to_read "${file}")
+    endif()
+  endforeach()
+endwhile()
+set(pictures ${linked})
+list(FILTER pictures INCLUDE REGEX "\\.png$")
 if(NOT pictures)
   message(FATAL_ERROR "found no picture in ${readme}")
 endif()
@@ -75,20 +102,20 @@ execute_process(COMMAND "${CMAKE_COMMAND}" -E tar tf "${zip}" OUTPUT_VARIABLE li
 string(REPLACE "\n" ";" entries "${listing}")
 list(FILTER entries EXCLUDE REGEX "^$|/$")
 list(SORT entries)
-set(expected README.md RestartOrvanth.exe ${pictures})
+set(expected README.md RestartOrvanth.exe ${linked})
 list(SORT expected)
 if(NOT entries STREQUAL expected)
   message(FATAL_ERROR "the package holds: ${entries}\nexpected: ${expected}")
 endif()
-# The packaged pictures are the repository's.
+# The packaged files are the repository's.
 set(unpacked "${SCRATCH}/unpacked")
 file(MAKE_DIRECTORY "${unpacked}")
 execute_process(COMMAND "${CMAKE_COMMAND}" -E tar xf "${zip}" WORKING_DIRECTORY "${unpacked}" RESULT_VARIABLE rc)
-foreach(picture IN LISTS pictures)
-  execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${unpacked}/${picture}"
-                          "${CMAKE_CURRENT_LIST_DIR}/../../${picture}" RESULT_VARIABLE rc)
+foreach(file IN ITEMS README.md ${linked})
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${unpacked}/${file}" "${repository}/${file}"
+                  RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "the package's ${picture} differs from the repository's")
+    message(FATAL_ERROR "the package's ${file} differs from the repository's")
   endif()
 endforeach()
-message(STATUS "${zip} holds the exe, the README and its pictures: ${pictures}")
+message(STATUS "${zip} holds the exe, the README and what it links: ${linked}")

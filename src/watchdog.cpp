@@ -1,7 +1,5 @@
 #include "watchdog.h"
 
-#include <optional>
-
 #include "platform/win32/activation.h"
 #include "platform/win32/application.h"
 #include "platform/win32/form.h"
@@ -19,18 +17,30 @@ std::string SettingsPath() { return SettingsPathFor(win32::Narrow(win32::ModuleP
 
 // The parts that live on the window: the studio's window and process as the
 // system gives them, posting the process's end to the window; the keeper of
-// the studio on them; the menu and the activation, which take the window's
-// messages.
+// the studio on them; the system menu and the activation, which take the
+// window's messages once the controls are made.
 struct Watchdog::Opened {
-  Opened(win32::TForm& form, ActivityLog& log, Clock& clock)
+  Opened(Watchdog& watchdog, win32::TForm& form)
       : window(form.Handle()),
         studio(window, kStudioEndedMessage, form.Application().Handle()),
-        keeper(studio, log, clock) {}
+        keeper(studio, watchdog.notifying_, watchdog.clock_),
+        menu(SystemMenuContext{
+            .application = watchdog.application_,
+            .window = window,
+            .log = watchdog.notifying_,
+            .log_path = watchdog.file_.Path(),
+            .settings_path = SettingsPath(),
+            .keeper = keeper,
+            .studio_now = [&watchdog] { return watchdog.StudioForStateBox(); },
+            .notifier = watchdog.notifier_,
+            .notify_news_message = kNotifyNewsMessage,
+        }),
+        activation(window, kActivateMessage) {}
   HWND window;
   win32::SystemStudio studio;
   StudioKeeper keeper;
-  std::optional<SystemMenu> menu;
-  std::optional<win32::ActivationRequests> activation;
+  SystemMenu menu;
+  win32::ActivationRequests activation;
 };
 
 Watchdog::Watchdog(win32::TApplication& application, LogFile& file)
@@ -53,19 +63,7 @@ Watchdog::~Watchdog() = default;
 void Watchdog::Open(win32::TForm& window, std::function<std::string()> studio_path, const Moment& next_restart) {
   studio_path_ = std::move(studio_path);
   next_restart_ = &next_restart;
-  opened_ = std::make_unique<Opened>(window, notifying_, clock_);
-  opened_->menu.emplace(SystemMenuContext{
-      .application = application_,
-      .window = opened_->window,
-      .log = notifying_,
-      .log_path = file_.Path(),
-      .settings_path = SettingsPath(),
-      .keeper = opened_->keeper,
-      .studio_now = [this] { return StudioForStateBox(); },
-      .notifier = notifier_,
-      .notify_news_message = kNotifyNewsMessage,
-  });
-  opened_->activation.emplace(opened_->window, kActivateMessage);
+  opened_ = std::make_unique<Opened>(*this, window);
 }
 
 void Watchdog::Shut() { opened_.reset(); }
@@ -86,8 +84,8 @@ bool Watchdog::WindowThere() {
 
 bool Watchdog::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
   if (!opened_) return false;
-  if (opened_->menu->HandleMessage(msg, wp, lp, result)) return true;
-  if (opened_->activation->Handle(msg)) {
+  if (opened_->menu.HandleMessage(msg, wp, lp, result)) return true;
+  if (opened_->activation.Handle(msg)) {
     result = 0;
     return true;
   }

@@ -3,8 +3,6 @@
 #include <windows.h>
 #include <objbase.h>
 
-#include <cstdint>
-
 #include "Unit1.h"
 #include "platform/failure.h"
 #include "platform/win32/application.h"
@@ -13,11 +11,8 @@
 #include "platform/win32/session_lock.h"
 #include "platform/win32/text.h"
 #include "settings/settings_path.h"
-#include "tell/event_report.h"
-#include "tell/notify.h"
-#include "tell/win32/event_log.h"
 #include "tell/win32/log_file.h"
-#include "tell/win32/notifier.h"
+#include "watchdog.h"
 
 namespace {
 
@@ -69,32 +64,14 @@ int RunWatchdog(const orvanth::win32::SessionLock& lock) {
     win32::CurrentTimeFormat();
     application.OnSettingsChange = [] { win32::ReloadTimeFormatFromUserDefault(); };
 
-    // The window's events go to the log file and, those that someone watching
-    // many studio PCs acts on, to the Windows event log as well. The source is
-    // registered here, again after the Event Log service restarts, and
-    // deregistered when the window is gone; when the event log stops or resumes
-    // taking events, the log file says so (through `log` itself, not the
-    // reporting log, whose events come here). A refused registration is asked
-    // again a minute later, on a count that goes on while the PC sleeps.
-    win32::EventLog events(win32::SystemEventLogCalls(), log,
-                           [] { return static_cast<std::uint64_t>(::GetTickCount64()); });
-    ReportingLog reporting(log, events);
-    // And, as [Notify] says, to a web address, from a thread of their own. The
-    // close gives the events still waiting two seconds at most, and the log
-    // names what is left.
-    win32::Notifier notifier;
-    NotifyingLog notifying(reporting, notifier);
-    TForm1 form(application, notifying, log_path, notifier);
+    // The program's parts: the log's chain to the event log and the
+    // notifications, then, on the window, the studio and its keeper.
+    Watchdog watchdog(application, log);
+    TForm1 form(application, watchdog);
     Form1 = &form;
     form.Create();
     const int code = application.Run(form);
-    for (const std::string& line : notifier.Close()) log.Write(line);
-    if (notifier.Abandoned()) {
-      // Every line is on the disk already (the log flushes each one); the
-      // request's thread is ended with the process, the network's libraries
-      // left as they stand.
-      ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(code));
-    }
+    watchdog.Close(code);
     // The target is left running; the timer stops with the window.
     Form1 = nullptr;
     SetFailureSink(nullptr);

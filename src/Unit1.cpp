@@ -1,18 +1,12 @@
 #include "Unit1.h"
 
 #include "platform/filename_rules.h"
-#include "platform/path.h"
 #include "platform/win32/application.h"
 #include "platform/win32/ini_file.h"
 #include "platform/win32/locale.h"
-#include "platform/win32/text.h"
 #include "platform/win32/window_timer.h"
-#include "settings/notify_options.h"
 #include "settings/settings.h"
-#include "settings/settings_path.h"
-#include "settings/watchdog_options.h"
 #include "version.h"
-#include "watch/win32/target_process.h"
 
 namespace orvanth {
 
@@ -43,18 +37,12 @@ class TimeField : public TimeValueField {
   TRxSpinEdit& edit_;
 };
 
-std::string SettingsPath() { return SettingsPathFor(win32::Narrow(win32::ModulePath())); }
-
 }  // namespace
 
-TForm1::TForm1(win32::TApplication& application, ActivityLog& log, std::wstring log_path,
-               win32::Notifier& notifier)
+TForm1::TForm1(win32::TApplication& application, Watchdog& watchdog)
     : TForm(application, kMainWindowClass, kMainWindowCaption, 77, 162, 376, 120),
-      log_(log),
-      log_path_(std::move(log_path)),
-      notifier_(notifier),
-      studio_(Handle(), kStudioEndedMessage, application.Handle()),
-      keeper_(studio_, log, clock_) {
+      watchdog_(watchdog),
+      log_(watchdog.Log()) {
   // The controls in the order of the layout, which is also the tab order of
   // those that take the focus: Button1, FE, RS_Time.
   Label1 = std::make_unique<win32::TLabel>(*this, 4, 8, 16, 13, L"File");
@@ -75,21 +63,13 @@ TForm1::TForm1(win32::TApplication& application, ActivityLog& log, std::wstring 
   Timer1 = std::make_unique<TTimer>(win32::WindowTimerBackend());
   Timer1->SetEnabled(false);
   Timer1->SetOnTimer([this] { Timer1Timer(); });
-  menu_.emplace(SystemMenuContext{
-      .application = Application(),
-      .window = Handle(),
-      .log = log_,
-      .log_path = log_path_,
-      .settings_path = SettingsPath(),
-      .keeper = keeper_,
-      .studio_now = [this] { return StudioForStateBox(); },
-      .notifier = notifier_,
-      .notify_news_message = kNotifyNewsMessage,
-  });
-  activation_.emplace(Handle(), kActivateMessage);
+  // The studio, its keeper, the system menu and the activation, once the
+  // controls are: the messages before them are not theirs.
+  watchdog_.Open(*this, [this] { return FE->FileName(); }, NextRestart);
 }
 
-TForm1::~TForm1() = default;
+// The process's wait is stopped before the window it posts to is destroyed.
+TForm1::~TForm1() { watchdog_.Shut(); }
 
 void TForm1::FormCreate() {
   log_.Tell(LogEvent::kStarted, "RestartOrvanth " ORVANTH_VERSION " started; settings file " + SettingsPath());
@@ -107,23 +87,23 @@ void TForm1::FormCreate() {
     throw;
   }
   remember_fields();
-  LoadWatchdogOptions();
+  watchdog_.LoadOptions();
   ScheduleNextRestart(NextRestart, *this, clock_);
   Timer1->SetEnabled(true);
   log_.Write("Watching " + (logged_path_.empty() ? std::string("(no studio path)") : logged_path_) +
              "; restart time " + logged_time_ + "; next restart " + FormatMoment(NextRestart));
 }
 
-void TForm1::CloseOrvanth() { keeper_.EndForRestart(); }
+void TForm1::CloseOrvanth() { watchdog_.Keeper().EndForRestart(); }
 
-void TForm1::StartOrvanth() { keeper_.Launch(FE->FileName()); }
+void TForm1::StartOrvanth() { watchdog_.Keeper().Launch(FE->FileName()); }
 
 void TForm1::Timer1Timer() {
-  if (keeper_.MayTick()) ticker_.Run(NextRestart, *this, clock_);
+  if (watchdog_.Keeper().MayTick()) ticker_.Run(NextRestart, *this, clock_);
 }
 
 void TForm1::Button1Click() {
-  keeper_.RestartAsked();
+  watchdog_.Keeper().RestartAsked();
   MakeRestartDue(NextRestart, clock_);
 }
 
@@ -135,7 +115,7 @@ void TForm1::FormClose() {
 
 void TForm1::RS_TimeChange() {
   // The edit replaces the pending moment, a restart-now's too, with the daily one.
-  keeper_.Rescheduled();
+  watchdog_.Keeper().Rescheduled();
   ScheduleNextRestart(NextRestart, *this, clock_);
 }
 
@@ -144,12 +124,6 @@ void TForm1::LoadSettings() {
   FileField file(*FE);
   TimeField time(*RS_Time);
   ReadSettings(ini, file, time, win32::CurrentTimeFormat());
-}
-
-void TForm1::LoadWatchdogOptions() {
-  win32::TIniFile ini(SettingsPath());
-  ApplyWatchdogOptions(ReadWatchdogOptions(ini), keeper_, log_);
-  notifier_.Start(ReadNotifyOptions(ini, log_), Handle(), kNotifyNewsMessage, [this] { return FE->FileName(); });
 }
 
 void TForm1::SaveSettings() {
@@ -172,19 +146,19 @@ void TForm1::SaveSettingsAndLog() {
 void TForm1::DoSessionEndAllowed(bool close_app) {
   // The Restart Manager's question ends no session: the watchdog goes on until
   // it is told to close.
-  if (!close_app) keeper_.SessionEndAllowed();
+  if (!close_app) watchdog_.Keeper().SessionEndAllowed();
 }
 
 void TForm1::DoSessionEndCancelled() {
   // The watchdog goes on at once, once Windows has its answer: a studio that
   // Windows ended meanwhile is launched at the next message, not the next tick.
-  if (keeper_.SessionEndCancelled()) PostToSelf(kTickNowMessage);
+  if (watchdog_.Keeper().SessionEndCancelled()) PostToSelf(kTickNowMessage);
 }
 
 void TForm1::DoSessionEnd(bool close_app) {
   // Log-off or shut-down: keep the day's changes, but show nothing that would
   // hold the session up, and launch nothing into a session that is going.
-  keeper_.SessionEnded();
+  watchdog_.Keeper().SessionEnded();
   log_.Write(close_app ? "Windows asks the program to close" : "The Windows session ends");
   try {
     LogFieldChanges();
@@ -194,9 +168,7 @@ void TForm1::DoSessionEnd(bool close_app) {
   }
   if (!close_app) {
     log_.Tell(LogEvent::kEnded, "Ended: the Windows session ended");
-    // The session may end the process as soon as this returns: the events
-    // waiting get their time now, within what Windows allows a program here.
-    for (const std::string& line : notifier_.Close(kSessionEndNotifyMs)) log_.Write(line);
+    watchdog_.FlushAtSessionEnd();
     return;
   }
   // The Restart Manager: the program must close now, whatever the save did.
@@ -206,13 +178,9 @@ void TForm1::DoSessionEnd(bool close_app) {
 
 double TForm1::RestartTime() { return RS_Time->Value(); }
 
-bool TForm1::TargetWindowExists() {
-  const bool there = keeper_.WindowThere();
-  notifier_.StudioSeen(there);
-  return there;
-}
+bool TForm1::TargetWindowExists() { return watchdog_.WindowThere(); }
 
-void TForm1::EndOrvanthIfNotWorking() { keeper_.CheckConditions(); }
+void TForm1::EndOrvanthIfNotWorking() { watchdog_.Keeper().CheckConditions(); }
 
 void TForm1::SetTimerInterval(unsigned milliseconds) { Timer1->SetInterval(milliseconds); }
 
@@ -229,37 +197,17 @@ void TForm1::LogFieldChanges() {
   }
 }
 
-StudioNow TForm1::StudioForStateBox() {
-  StudioNow studio;
-  studio.now = clock_.Now();
-  studio.studio_path = FE->FileName();
-  studio.next_restart = NextRestart;
-  const StudioWindow seen = keeper_.StudioNow();
-  if (seen.window && studio_.Process().Pid()) {
-    studio.pid = studio_.Process().Pid();
-    studio.start = studio_.Process().StartTime();
-    studio.memory = studio_.Process().Memory();
-  }
-  studio.memory_limit_mb = keeper_.MaxMemoryMB();
-  return studio;
-}
-
 bool TForm1::FormMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
-  // Both are made once the controls are: the messages before them are not theirs.
-  if (menu_ && menu_->HandleMessage(msg, wp, lp, result)) return true;
+  if (watchdog_.HandleMessage(msg, wp, lp, result)) return true;
   if (msg == kTickNowMessage) {
     Timer1Timer();
     result = 0;
     return true;
   }
   if (msg == kStudioEndedMessage) {
-    if (keeper_.ProcessEnded(static_cast<unsigned long>(wp))) {
+    if (watchdog_.Keeper().ProcessEnded(static_cast<unsigned long>(wp))) {
       ticker_.RunOnTargetEnd(NextRestart, *this, clock_, Timer1->Interval());
     }
-    result = 0;
-    return true;
-  }
-  if (activation_ && activation_->Handle(msg)) {
     result = 0;
     return true;
   }

@@ -21,6 +21,7 @@
 #include "platform/win32/locale.h"
 #include "platform/win32/text.h"
 #include "program_fixture.h"
+#include "system_menu.h"
 #include "tell/activity_log.h"
 #include "tell/state_text.h"
 #include "test_support.h"

@@ -17,6 +17,7 @@
 #include "platform/moment.h"
 #include "platform/win32/text.h"
 #include "program_fixture.h"
+#include "system_menu.h"
 #include "test_support.h"
 
 namespace orvanth {

@@ -1,0 +1,130 @@
+#include "watchdog.h"
+
+#include "platform/win32/activation.h"
+#include "platform/win32/application.h"
+#include "platform/win32/form.h"
+#include "platform/win32/ini_file.h"
+#include "platform/win32/text.h"
+#include "settings/notify_options.h"
+#include "settings/settings_path.h"
+#include "settings/watchdog_options.h"
+#include "system_menu.h"
+#include "watch/win32/studio_system.h"
+
+namespace orvanth {
+
+std::string SettingsPath() { return SettingsPathFor(win32::Narrow(win32::ModulePath())); }
+
+// The parts that live on the window: the studio's window and process as the
+// system gives them, posting the process's end to the window; the keeper of
+// the studio on them; the system menu and the activation, which take the
+// window's messages once the controls are made.
+struct Watchdog::Opened {
+  Opened(Watchdog& watchdog, win32::TForm& form)
+      : window(form.Handle()),
+        studio(window, kStudioEndedMessage, form.Application().Handle()),
+        keeper(studio, watchdog.notifying_, watchdog.clock_),
+        menu(SystemMenuContext{
+            .application = watchdog.application_,
+            .window = window,
+            .log = watchdog.notifying_,
+            .log_path = watchdog.file_.Path(),
+            .settings_path = SettingsPath(),
+            .keeper = keeper,
+            .studio_now = [&watchdog] { return watchdog.StudioForStateBox(); },
+            .notifier = watchdog.notifier_,
+            .notify_news_message = kNotifyNewsMessage,
+        }),
+        activation(window, kActivateMessage) {}
+  HWND window;
+  win32::SystemStudio studio;
+  StudioKeeper keeper;
+  SystemMenu menu;
+  win32::ActivationRequests activation;
+};
+
+Watchdog::Watchdog(win32::TApplication& application, LogFile& file)
+    // The program's events go to the log file and, those that someone watching
+    // many studio PCs acts on, to the Windows event log as well. The source is
+    // registered here, again after the Event Log service restarts, and
+    // deregistered when the watchdog is gone; when the event log stops or
+    // resumes taking events, the log file says so (through the file itself, not
+    // the reporting log, whose events come here). A refused registration is
+    // asked again a minute later, on a count that goes on while the PC sleeps.
+    : application_(application),
+      file_(file),
+      events_(win32::SystemEventLogCalls(), file, [] { return static_cast<std::uint64_t>(::GetTickCount64()); }),
+      reporting_(file, events_),
+      // And, as [Notify] says, to a web address, from a thread of their own.
+      notifying_(reporting_, notifier_) {}
+
+Watchdog::~Watchdog() = default;
+
+void Watchdog::Open(win32::TForm& window, std::function<std::string()> studio_path, const Moment& next_restart) {
+  studio_path_ = std::move(studio_path);
+  next_restart_ = &next_restart;
+  opened_ = std::make_unique<Opened>(*this, window);
+}
+
+void Watchdog::Shut() { opened_.reset(); }
+
+StudioKeeper& Watchdog::Keeper() { return opened_->keeper; }
+
+void Watchdog::LoadOptions() {
+  win32::TIniFile ini(SettingsPath());
+  ApplyWatchdogOptions(ReadWatchdogOptions(ini), opened_->keeper, notifying_);
+  notifier_.Start(ReadNotifyOptions(ini, notifying_), opened_->window, kNotifyNewsMessage, studio_path_);
+}
+
+bool Watchdog::WindowThere() {
+  const bool there = opened_->keeper.WindowThere();
+  notifier_.StudioSeen(there);
+  return there;
+}
+
+bool Watchdog::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+  if (!opened_) return false;
+  if (opened_->menu.HandleMessage(msg, wp, lp, result)) return true;
+  if (opened_->activation.Handle(msg)) {
+    result = 0;
+    return true;
+  }
+  return false;
+}
+
+void Watchdog::FlushAtSessionEnd() {
+  // The session may end the process as soon as the window's answer returns:
+  // the events waiting get their time now, within what Windows allows a
+  // program here.
+  for (const std::string& line : notifier_.Close(kSessionEndNotifyMs)) notifying_.Write(line);
+}
+
+void Watchdog::Close(int exit_code) {
+  // The close gives the events still waiting two seconds at most, and the log
+  // names what is left.
+  for (const std::string& line : notifier_.Close()) file_.Write(line);
+  if (notifier_.Abandoned()) {
+    // Every line is on the disk already (the log flushes each one); the
+    // request's thread is ended with the process, the network's libraries
+    // left as they stand.
+    ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(exit_code));
+  }
+}
+
+StudioNow Watchdog::StudioForStateBox() {
+  StudioNow studio;
+  studio.now = clock_.Now();
+  studio.studio_path = studio_path_();
+  studio.next_restart = *next_restart_;
+  const StudioWindow seen = opened_->keeper.StudioNow();
+  const StudioProcess& process = opened_->studio.Process();
+  if (seen.window && process.Pid()) {
+    studio.pid = process.Pid();
+    studio.start = process.StartTime();
+    studio.memory = process.Memory();
+  }
+  studio.memory_limit_mb = opened_->keeper.MaxMemoryMB();
+  return studio;
+}
+
+}  // namespace orvanth

@@ -109,7 +109,7 @@ TEST(EventLog, RegistersOnceReportsEachEventWithItsIdTypeAndTextAndDeregistersAt
   EventLogRig rig;
   EXPECT_EQ(rig.calls.registered, std::vector<std::wstring>{L"RestartOrvanth"});
   EXPECT_TRUE(rig.events->Report({kEventStarted, EventType::kInformation}, "RestartOrvanth 1.1.0 started"));
-  EXPECT_TRUE(rig.events->Report({kEventStudioHung, EventType::kWarning}, "The studio has not answered for 61 s"));
+  EXPECT_TRUE(rig.events->Report({EventIdOf(Cause::kHung), EventType::kWarning}, "The studio has not answered for 61 s"));
   EXPECT_TRUE(rig.events->Report({kEventFileMissing, EventType::kError}, "No studio at C:\\Студия\\工作室.exe 100%"));
   EXPECT_TRUE(rig.calls.deregistered.empty());
   rig.events.reset();

@@ -292,19 +292,15 @@ void ExpectHistory(const StudioHistory& got, const StudioHistory& expected) {
   for (const auto& [period, g, e] :
        {std::tuple{"day", got.last_day, expected.last_day}, std::tuple{"week", got.last_week, expected.last_week}}) {
     SCOPED_TRACE(period);
-    EXPECT_EQ(g.daily, e.daily);
-    EXPECT_EQ(g.button, e.button);
-    EXPECT_EQ(g.studio_gone, e.studio_gone);
-    EXPECT_EQ(g.hung, e.hung);
-    EXPECT_EQ(g.crashed, e.crashed);
-    EXPECT_EQ(g.memory, e.memory);
-    EXPECT_EQ(g.blocked, e.blocked);
+    for (const CauseRow& row : kCauseRows) {
+      EXPECT_EQ(g.Restarts(row.cause), e.Restarts(row.cause)) << row.event.notify_name;
+    }
     EXPECT_NEAR(g.seconds_without_window, e.seconds_without_window, 0.01);
   }
   ASSERT_EQ(got.last_restart.has_value(), expected.last_restart.has_value());
   if (got.last_restart) {
     EXPECT_EQ(FormatMoment(got.last_restart->at), FormatMoment(expected.last_restart->at));
-    EXPECT_EQ(got.last_restart->kind, expected.last_restart->kind);
+    EXPECT_EQ(got.last_restart->cause, expected.last_restart->cause);
   }
   ASSERT_EQ(got.known_since.has_value(), expected.known_since.has_value());
   if (got.known_since) {

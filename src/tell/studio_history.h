@@ -53,10 +53,9 @@ struct StudioHistory {
 // crashed: process ...", ...), or, for a cause told at its launch, at the launch
 // that names it ("..., after the studio's process ended", "..., after the
 // studio's window was gone"; the launch after a crash is counted at the crash's
-// line). Each cause's line, counted or not, begins a time without a
-// window. The time without a
-// window runs from a restart, an end, a launch or a trouble's line until
-// "Studio window found"; it stops at the watchdog's end, and a run whose lines
+// line). The time without a window runs from a cause's line (a restart, a
+// crash, an end), a launch or a trouble's line until "Studio window found"; it
+// stops at the watchdog's end, and a run whose lines
 // stop without an end (the watchdog crashed, the PC lost power) stops at its
 // last line, seen when the next start comes. The last run is taken as the one
 // that reads: it runs until `now`. After a start the window is not known until

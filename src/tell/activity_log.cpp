@@ -212,8 +212,9 @@ void WatchdogJournal::WindowSeen(unsigned long pid) {
 }
 
 void WatchdogJournal::Ended(Cause cause, unsigned long pid, const std::string& failure) {
-  const std::string why = cause == Cause::kDaily ? "Daily restart" : "Restart asked for with the button";
-  const LogEvent kind = RowOf(cause).event.kind;
+  const CauseRow& row = RowOf(cause);
+  const std::string why(row.restart_words);
+  const LogEvent kind = row.event.kind;
   if (pid == 0) {
     Tell(kind, why + ": no studio window to end");
   } else if (failure.empty()) {

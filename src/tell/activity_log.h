@@ -80,8 +80,9 @@ class WatchdogJournal {
   // The studio's window is there, shown by process `pid`: told at each tick that
   // finds it. A line when it was awaited or its process is not the one seen last.
   void WindowSeen(unsigned long pid);
-  // The restart of `cause` (the daily one or the button's) ended the studio's
-  // process `pid` (pid 0: there was no window to end), or could not, for `failure`.
+  // The restart of `cause` (one asked for, with its row's restart_words: the
+  // daily one, the button's) ended the studio's process `pid` (pid 0: there was
+  // no window to end), or could not, for `failure`.
   void Ended(Cause cause, unsigned long pid, const std::string& failure);
   // A condition of a standing studio ended its process `pid` for `cause` (or
   // could not, for `failure`); `seen` is what the condition saw, the line's

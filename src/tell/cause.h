@@ -87,6 +87,9 @@ struct CauseRow {
   // studio ended for it, in this version's words and in older versions'. A line
   // that says the studio could not be ended matches none.
   LineWords line;
+  // For a restart asked for (the daily one, the button): the words its lines
+  // begin with, before ": ended the studio's process N". Empty for the others.
+  std::string_view restart_words{};
   // For a cause that a condition of a standing studio ends it for: what its
   // line says after what the condition saw, once the process was ended; "{pid}"
   // stands for the process's number. Empty for the others.
@@ -114,6 +117,7 @@ inline constexpr std::array<CauseRow, 7> kCauseRows{{
      .event = {LogEvent::kDailyRestart, {1010, EventType::kInformation}, "daily-restart"},
      .told_at = ToldAt::kOwnLine,
      .line = {.begins = "Daily restart: ended the studio's process "},
+     .restart_words = "Daily restart",
      .counted = true,
      .planned = true,
      .last_restart_words = "ежедневный",
@@ -122,6 +126,7 @@ inline constexpr std::array<CauseRow, 7> kCauseRows{{
      .event = {LogEvent::kButtonRestart, {1011, EventType::kInformation}, "button-restart"},
      .told_at = ToldAt::kOwnLine,
      .line = {.begins = "Restart asked for with the button: ended the studio's process "},
+     .restart_words = "Restart asked for with the button",
      .counted = true,
      .planned = true,
      .last_restart_words = "кнопкой «Перезапустить сейчас»",

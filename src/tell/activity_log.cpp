@@ -157,32 +157,26 @@ void WatchdogJournal::Launched(const std::string& path, const std::string& folde
   } else {
     FinishBeforeLaunching(path);
     const std::string line = "Launching " + path + " in " + where;
-    if (ending_ == Ending::kHung) {
-      Tell(LogEvent::kNote, line + ", after the studio hung");
-    } else if (ending_ == Ending::kMemory) {
-      Tell(LogEvent::kNote, line + ", after the studio passed its memory limit");
-    } else if (ending_ == Ending::kBlocked) {
-      Tell(LogEvent::kNote, line + ", after the studio was stopped by a box");
-    } else if (ending_ == Ending::kCrashed) {
-      // The crash's own line went to the event log already.
-      Tell(LogEvent::kNote, line + ", after the studio crashed");
-    } else if (ending_ == Ending::kProcessEnded) {
-      Tell(LogEvent::kStudioGone, line + ", after the studio's process ended");
-    } else if (ending_ == Ending::kNone && window_pid_ != 0) {
+    if (ending_) {
+      // The cause's event goes with its own line, or with this launch.
+      const CauseRow& row = RowOf(*ending_);
+      Tell(row.told_at == ToldAt::kLaunch ? row.event.kind : LogEvent::kNote, line + std::string(row.after));
+    } else if (window_pid_ != 0) {
       // Its window was there at the latest tick, and nothing here ended it.
-      Tell(LogEvent::kStudioGone, line + ", after the studio's window was gone");
+      const CauseRow& row = RowOf(Cause::kEnded);
+      Tell(row.event.kind, line + std::string(row.after_window_gone));
     } else {
       Tell(LogEvent::kNote, line);
     }
   }
-  ending_ = Ending::kNone;
+  ending_.reset();
   window_pid_ = 0;
   launched_at_ = clock_.Now();
 }
 
 void WatchdogJournal::LaunchRefused(const std::string& path, const std::string& reason) {
   launched_at_.reset();
-  ending_ = Ending::kNone;
+  ending_.reset();
   window_pid_ = 0;
   if (Repeats(TroubleKind::kRefused, path, reason)) return;
   // The file is there, whatever the shell says about it.
@@ -192,7 +186,7 @@ void WatchdogJournal::LaunchRefused(const std::string& path, const std::string& 
 
 void WatchdogJournal::NothingToLaunch(const std::string& path) {
   launched_at_.reset();
-  ending_ = Ending::kNone;
+  ending_.reset();
   window_pid_ = 0;
   if (Repeats(TroubleKind::kMissing, path, "")) return;
   Finish();
@@ -212,60 +206,44 @@ void WatchdogJournal::WindowSeen(unsigned long pid) {
   }
   launched_at_.reset();
   // A studio back by other means: whatever ended the one before is done with.
-  ending_ = Ending::kNone;
+  ending_.reset();
   window_pid_ = pid;
   Tell(LogEvent::kNote, line);
 }
 
-void WatchdogJournal::Ended(RestartCause cause, unsigned long pid, const std::string& failure) {
-  const bool daily = cause == RestartCause::kDaily;
-  const std::string why = daily ? "Daily restart" : "Restart asked for with the button";
-  const LogEvent kind = daily ? LogEvent::kDailyRestart : LogEvent::kButtonRestart;
+void WatchdogJournal::Ended(Cause cause, unsigned long pid, const std::string& failure) {
+  const CauseRow& row = RowOf(cause);
+  const std::string why(row.restart_words);
+  const LogEvent kind = row.event.kind;
   if (pid == 0) {
     Tell(kind, why + ": no studio window to end");
   } else if (failure.empty()) {
     // Its window may still be there at this tick: the launch after it is this restart's.
-    ending_ = Ending::kRestart;
+    ending_ = cause;
     Tell(kind, why + ": ended the studio's process " + std::to_string(pid));
   } else {
     Tell(kind, why + ": could not end the studio's process " + std::to_string(pid) + ": " + failure);
   }
 }
 
-void WatchdogJournal::EndedHung(unsigned long pid, unsigned seconds, const std::string& failure) {
-  const std::string silent = "The studio has not answered for " + std::to_string(seconds) + " s: ";
+void WatchdogJournal::EndedFor(Cause cause, unsigned long pid, const std::string& seen, const std::string& failure) {
+  const CauseRow& row = RowOf(cause);
   if (!failure.empty()) {
-    Tell(LogEvent::kStudioHung, silent + "could not end its process " + std::to_string(pid) + ": " + failure);
+    Tell(row.event.kind, seen + ": could not end its process " + std::to_string(pid) + ": " + failure);
     return;
   }
-  ending_ = Ending::kHung;
-  Tell(LogEvent::kStudioHung, silent + "ending process " + std::to_string(pid));
-}
-
-void WatchdogJournal::EndedOverMemory(unsigned long pid, std::uint64_t mb, unsigned limit_mb,
-                                      const std::string& failure) {
-  const std::string above =
-      "The studio uses " + std::to_string(mb) + " MB, above MaxMemoryMB=" + std::to_string(limit_mb) + ": ";
-  if (!failure.empty()) {
-    Tell(LogEvent::kStudioMemory, above + "could not end its process " + std::to_string(pid) + ": " + failure);
-    return;
-  }
-  ending_ = Ending::kMemory;
-  Tell(LogEvent::kStudioMemory, above + "restarting");
-}
-
-void WatchdogJournal::EndedBlocked(unsigned long pid, const std::string& shown, const std::string& failure) {
-  if (!failure.empty()) {
-    Tell(LogEvent::kStudioBlocked, shown + ": could not end its process " + std::to_string(pid) + ": " + failure);
-    return;
-  }
-  ending_ = Ending::kBlocked;
-  Tell(LogEvent::kStudioBlocked, shown + ": ending process " + std::to_string(pid));
+  ending_ = cause;
+  std::string ended(row.ended);
+  constexpr std::string_view kPid = "{pid}";
+  if (const std::size_t at = ended.find(kPid); at != std::string::npos) ended.replace(at, kPid.size(), std::to_string(pid));
+  Tell(row.event.kind, seen + ended);
 }
 
 void WatchdogJournal::ProcessExited(bool crashed, const std::string& line) {
-  ending_ = crashed ? Ending::kCrashed : Ending::kProcessEnded;
-  Tell(crashed ? LogEvent::kStudioCrashed : LogEvent::kNote, line);
+  const CauseRow& row = RowOf(crashed ? Cause::kCrashed : Cause::kEnded);
+  ending_ = row.cause;
+  // A cause told at its launch has its event there; this line is then a note.
+  Tell(row.told_at == ToldAt::kOwnLine ? row.event.kind : LogEvent::kNote, line);
 }
 
 }  // namespace orvanth

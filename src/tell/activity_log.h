@@ -9,28 +9,9 @@
 #include <string_view>
 
 #include "platform/moment.h"
+#include "tell/cause.h"
 
 namespace orvanth {
-
-// What a line of the log tells, beyond its words: the kinds that someone who
-// watches many studio PCs acts on go to the Windows event log as well.
-enum class LogEvent {
-  kNote,              // everything else: for people reading the log
-  kStarted,           // the watchdog started
-  kEnded,             // the watchdog ended: its window closed, or the session ended
-  kDailyRestart,      // the daily restart ended the studio (or found none to end)
-  kButtonRestart,     // the restart asked for with the button
-  kStudioGone,        // the studio's window was gone while watched: launched again
-  kStudioHung,        // the studio's process was ended because its window stopped answering
-  kStudioCrashed,     // the studio's process ended with a crash's exit code
-  kStudioBlocked,     // the studio's process was ended because a box of its own stopped it
-  kStudioMemory,      // the studio's process was ended because it used more memory than allowed
-  kFileMissing,       // the studio file is missing, or no path is set: when it begins, hourly
-  kLaunchRefused,     // the shell refused the launch: when it begins, hourly
-  kNoWindow,          // launched again and again without a window for 10 minutes, then hourly
-  kTroubleEnded,      // one of the three troubles above ended
-  kSettingsNotSaved,  // the settings could not be saved
-};
 
 // Where events go. Writing never fails for the caller: a log that cannot be
 // written skips the event.
@@ -59,8 +40,6 @@ inline constexpr std::uint64_t kLogSizeCap = 1024 * 1024;
 inline constexpr char kOlderLogSuffix[] = ".1";
 bool LogNeedsRotation(std::uint64_t size, std::uint64_t line_size);
 
-enum class RestartCause { kDaily, kButton };
-
 // What the watchdog does to the studio, told to the log. A trouble that comes
 // back at every 10-second attempt (the shell refusing the launch for the same
 // reason, a launch after which no window came, a missing studio file) is told
@@ -82,16 +61,9 @@ enum class RestartCause { kDaily, kButton };
 // The lines that the studio's history is read back from (studio_history) begin
 // with fixed words: "Studio window found: process N" (after a launch, after a
 // trouble, and whenever the window's process is not the one last seen: at the
-// start, or a studio started by other means), "Launching P in F" with ", after
-// the studio hung", ", after the studio crashed", ", after the studio passed its
-// memory limit", ", after the studio was stopped by a box", ", after the
-// studio's process ended" or ", after the studio's
-// window was gone" when that was why, "Daily
-// restart: ended the studio's process N", "Restart asked for with the button:
-// ended the studio's process N", "The studio has not answered for N s: ending
-// process P", "The studio crashed: process P, exit code 0x...", "The studio's
-// process P ended: exit code N", "The studio uses N MB, above MaxMemoryMB=M: restarting",
-// "The studio has shown the box '<caption>: <text>' for N min: ending process P".
+// start, or a studio started by other means), "Launching P in F" with the
+// words of the cause that ended the studio before it (CauseRow::after: ", after
+// the studio hung"), and each cause's own line (CauseRow::line).
 class WatchdogJournal {
  public:
   WatchdogJournal(ActivityLog& log, Clock& clock) : log_(log), clock_(clock) {}
@@ -108,21 +80,16 @@ class WatchdogJournal {
   // The studio's window is there, shown by process `pid`: told at each tick that
   // finds it. A line when it was awaited or its process is not the one seen last.
   void WindowSeen(unsigned long pid);
-  // The studio's process `pid` was ended (pid 0: there was no window to end), or
-  // could not be, for `failure`.
-  void Ended(RestartCause cause, unsigned long pid, const std::string& failure);
-  // The studio's window went `seconds` without answering, so its process `pid`
-  // was ended (or could not be, for `failure`); the launch that follows is told
-  // as caused by it.
-  void EndedHung(unsigned long pid, unsigned seconds, const std::string& failure);
-  // The studio's process `pid` used `mb` MB, above the limit of `limit_mb`, so it
-  // was ended (or could not be, for `failure`); the launch that follows is told
-  // as caused by it.
-  void EndedOverMemory(unsigned long pid, std::uint64_t mb, unsigned limit_mb, const std::string& failure);
-  // A box of the studio's own stood before its window as `shown` tells ("The
-  // studio has shown the box '...' for N min"), so its process `pid` was ended
-  // (or could not be, for `failure`); the launch that follows is told as caused by it.
-  void EndedBlocked(unsigned long pid, const std::string& shown, const std::string& failure);
+  // The restart of `cause` (one asked for, with its row's restart_words: the
+  // daily one, the button's) ended the studio's process `pid` (pid 0: there was
+  // no window to end), or could not, for `failure`.
+  void Ended(Cause cause, unsigned long pid, const std::string& failure);
+  // A condition of a standing studio ended its process `pid` for `cause` (or
+  // could not, for `failure`); `seen` is what the condition saw, the line's
+  // first half: "The studio has not answered for 61 s". The line goes on with
+  // ": ending process P" (the memory's: ": restarting") or ": could not end its
+  // process P: <failure>", and the launch that follows is told as caused by it.
+  void EndedFor(Cause cause, unsigned long pid, const std::string& seen, const std::string& failure);
   // The studio's process ended by itself or from outside, as `line` tells
   // (tell/studio_exit's TellExit): a crash when `crashed`. The launch
   // that follows is told as caused by it.
@@ -143,8 +110,6 @@ class WatchdogJournal {
     bool error = false;      // told as an error: from its first line, or (without
                              // a window) from its line at 10 minutes
   };
-  // Why the studio's window went away before the next launch.
-  enum class Ending { kNone, kRestart, kHung, kMemory, kBlocked, kCrashed, kProcessEnded };
 
   // True when the open trouble is this one; then it is counted, and told when
   // an hour has passed since the latest line about it.
@@ -167,7 +132,8 @@ class WatchdogJournal {
   std::optional<Trouble> trouble_;
   // An error that came once and ended without a line of its own.
   std::optional<Trouble> untold_end_;
-  Ending ending_ = Ending::kNone;
+  // Why the studio's window went away before the next launch, when the journal knows.
+  std::optional<Cause> ending_;
   // The process whose window was seen last; 0 from a launch attempt until a window is found.
   unsigned long window_pid_ = 0;
 };

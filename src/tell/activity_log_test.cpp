@@ -178,10 +178,10 @@ TEST_F(Journal, ASummaryAfterALongerPauseSaysSinceWhen) {
 }
 
 TEST_F(Journal, EndsSayWhyAndWhatWasEnded) {
-  journal.Ended(RestartCause::kDaily, 4242, "");
-  journal.Ended(RestartCause::kButton, 4243, "");
-  journal.Ended(RestartCause::kDaily, 0, "");
-  journal.Ended(RestartCause::kButton, 4244, "Access is denied.");
+  journal.Ended(Cause::kDaily, 4242, "");
+  journal.Ended(Cause::kButton, 4243, "");
+  journal.Ended(Cause::kDaily, 0, "");
+  journal.Ended(Cause::kButton, 4244, "Access is denied.");
   EXPECT_EQ(Take(), (std::vector<std::string>{
                         "Daily restart: ended the studio's process 4242",
                         "Restart asked for with the button: ended the studio's process 4243",
@@ -200,10 +200,10 @@ TEST(WatchdogJournal, AHungStudioAndItsRelaunch) {
   FakeLog log;
   FakeClock clock;
   WatchdogJournal journal(log, clock);
-  journal.EndedHung(4120, 61, "");
+  journal.EndedFor(Cause::kHung, 4120, "The studio has not answered for 61 s", "");
   journal.Launched("C:\\S\\S.exe", "C:\\S\\");
   journal.Launched("C:\\S\\S.exe", "C:\\S\\");
-  journal.EndedHung(4121, 60, "Access is denied.");
+  journal.EndedFor(Cause::kHung, 4121, "The studio has not answered for 60 s", "Access is denied.");
   ASSERT_EQ(log.events.size(), 4u);
   EXPECT_EQ(log.events[0], "The studio has not answered for 61 s: ending process 4120");
   EXPECT_EQ(log.events[1], "Launching C:\\S\\S.exe in C:\\S\\, after the studio hung");

@@ -3,39 +3,9 @@
 namespace orvanth {
 
 std::optional<EventReport> EventReportFor(LogEvent kind) {
-  switch (kind) {
-    case LogEvent::kNote:
-      return std::nullopt;
-    case LogEvent::kStarted:
-      return EventReport{kEventStarted, EventType::kInformation};
-    case LogEvent::kEnded:
-      return EventReport{kEventEnded, EventType::kInformation};
-    case LogEvent::kDailyRestart:
-      return EventReport{kEventDailyRestart, EventType::kInformation};
-    case LogEvent::kButtonRestart:
-      return EventReport{kEventButtonRestart, EventType::kInformation};
-    case LogEvent::kTroubleEnded:
-      return EventReport{kEventTroubleEnded, EventType::kInformation};
-    case LogEvent::kStudioGone:
-      return EventReport{kEventStudioGone, EventType::kWarning};
-    case LogEvent::kStudioHung:
-      return EventReport{kEventStudioHung, EventType::kWarning};
-    case LogEvent::kStudioCrashed:
-      return EventReport{kEventStudioCrashed, EventType::kWarning};
-    case LogEvent::kStudioBlocked:
-      return EventReport{kEventStudioBlocked, EventType::kWarning};
-    case LogEvent::kStudioMemory:
-      return EventReport{kEventStudioMemory, EventType::kWarning};
-    case LogEvent::kFileMissing:
-      return EventReport{kEventFileMissing, EventType::kError};
-    case LogEvent::kLaunchRefused:
-      return EventReport{kEventLaunchRefused, EventType::kError};
-    case LogEvent::kNoWindow:
-      return EventReport{kEventNoWindow, EventType::kError};
-    case LogEvent::kSettingsNotSaved:
-      return EventReport{kEventSettingsNotSaved, EventType::kError};
-  }
-  return std::nullopt;  // a value outside the enumeration: not reported
+  const EventRow* row = EventRowOf(kind);
+  if (!row) return std::nullopt;
+  return row->report;
 }
 
 std::string EventViewerText(std::string_view text) {

@@ -92,7 +92,7 @@ TEST(ReportingLog, EveryLineGoesToTheFileAndOnlyToldKindsWithAnIdAreReported) {
   EXPECT_EQ(file.lines, kDayLines);
   const std::vector<Reported> expected = {
       {{kEventStarted, EventType::kInformation}, kDayLines[0]},
-      {{kEventStudioHung, EventType::kWarning}, kDayLines[3]},
+      {{EventIdOf(Cause::kHung), EventType::kWarning}, kDayLines[3]},
       {{kEventSettingsNotSaved, EventType::kError}, kDayLines[4]},
       {{kEventEnded, EventType::kInformation}, kDayLines[5]},
   };
@@ -122,7 +122,7 @@ TEST(ReportingLog, TheFileLogIsToldTheKind) {
   log.Write("Settings saved");
   EXPECT_EQ(file.kinds, (std::vector<LogEvent>{LogEvent::kStudioGone, LogEvent::kNote}));
   ASSERT_EQ(sink.reported.size(), 1u);
-  EXPECT_EQ(sink.reported[0].report, (EventReport{kEventStudioGone, EventType::kWarning}));
+  EXPECT_EQ(sink.reported[0].report, (EventReport{EventIdOf(Cause::kEnded), EventType::kWarning}));
 }
 
 // Every "%" that Event Viewer would take for the start of an insertion code

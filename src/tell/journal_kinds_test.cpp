@@ -162,7 +162,7 @@ TEST(JournalKinds, EachLineGoesWithItsKind) {
          j.Launched("C:\\S\\s.exe", "C:\\S\\");
          c.Advance(2);
          j.WindowSeen(4121);
-         j.Ended(RestartCause::kDaily, 4121, "");
+         j.Ended(Cause::kDaily, 4121, "");
          j.WindowSeen(4121);  // still there at the tick of its end
          j.Launched("C:\\S\\s.exe", "C:\\S\\");
        },
@@ -175,9 +175,9 @@ TEST(JournalKinds, EachLineGoesWithItsKind) {
        [](WatchdogJournal& j, FakeClock&) {
          j.WindowSeen(4120);
          j.WindowSeen(4125);  // the studio started again by other means between two ticks
-         j.Ended(RestartCause::kButton, 4125, "Access is denied.");
+         j.Ended(Cause::kButton, 4125, "Access is denied.");
          j.Launched("C:\\S\\s.exe", "C:\\S\\");
-         j.Ended(RestartCause::kDaily, 0, "");
+         j.Ended(Cause::kDaily, 0, "");
        },
        {{K::kNote, "Studio window found: process 4120"},
         {K::kNote, "Studio window found: process 4125"},
@@ -188,7 +188,7 @@ TEST(JournalKinds, EachLineGoesWithItsKind) {
       {"a restart, then a studio back by other means before the launch",
        [](WatchdogJournal& j, FakeClock&) {
          j.WindowSeen(4120);
-         j.Ended(RestartCause::kButton, 4120, "");
+         j.Ended(Cause::kButton, 4120, "");
          j.WindowSeen(4130);
          j.Launched("C:\\S\\s.exe", "C:\\S\\");
        },
@@ -199,7 +199,7 @@ TEST(JournalKinds, EachLineGoesWithItsKind) {
       {"a hung studio",
        [](WatchdogJournal& j, FakeClock&) {
          j.WindowSeen(4120);
-         j.EndedHung(4120, 61, "");
+         j.EndedFor(Cause::kHung, 4120, "The studio has not answered for 61 s", "");
          j.Launched("C:\\S\\s.exe", "C:\\S\\");
        },
        {{K::kNote, "Studio window found: process 4120"},
@@ -223,8 +223,8 @@ TEST(JournalKinds, EachLineGoesWithItsKind) {
       {"a studio above its memory limit, ended or not",
        [](WatchdogJournal& j, FakeClock&) {
          j.WindowSeen(4120);
-         j.EndedOverMemory(4120, 2100, 2048, "Access is denied.");
-         j.EndedOverMemory(4120, 2100, 2048, "");
+         j.EndedFor(Cause::kMemory, 4120, "The studio uses 2100 MB, above MaxMemoryMB=2048", "Access is denied.");
+         j.EndedFor(Cause::kMemory, 4120, "The studio uses 2100 MB, above MaxMemoryMB=2048", "");
          j.Launched("C:\\S\\s.exe", "C:\\S\\");
        },
        {{K::kNote, "Studio window found: process 4120"},

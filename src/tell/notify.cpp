@@ -7,39 +7,9 @@
 namespace orvanth {
 
 std::optional<std::string_view> NotifyEventName(LogEvent kind) {
-  switch (kind) {
-    case LogEvent::kNote:
-      return std::nullopt;
-    case LogEvent::kStarted:
-      return "started";
-    case LogEvent::kEnded:
-      return "ended";
-    case LogEvent::kDailyRestart:
-      return "daily-restart";
-    case LogEvent::kButtonRestart:
-      return "button-restart";
-    case LogEvent::kStudioGone:
-      return "relaunched";
-    case LogEvent::kStudioHung:
-      return "hung";
-    case LogEvent::kStudioCrashed:
-      return "crashed";
-    case LogEvent::kStudioBlocked:
-      return "blocked";
-    case LogEvent::kStudioMemory:
-      return "memory";
-    case LogEvent::kFileMissing:
-      return "file-missing";
-    case LogEvent::kLaunchRefused:
-      return "launch-refused";
-    case LogEvent::kNoWindow:
-      return "no-window";
-    case LogEvent::kTroubleEnded:
-      return "trouble-ended";
-    case LogEvent::kSettingsNotSaved:
-      return "settings-not-saved";
-  }
-  return std::nullopt;  // a value outside the enumeration: not sent
+  const EventRow* row = EventRowOf(kind);
+  if (!row) return std::nullopt;
+  return row->notify_name;
 }
 
 std::string_view NotifyLevelName(EventType type) {

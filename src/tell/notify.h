@@ -21,8 +21,9 @@ namespace orvanth {
 inline constexpr char kTestEventName[] = "test";
 inline constexpr char kHeartbeatEventName[] = "heartbeat";
 
-// The short English name of an event kind, its {event}: "crashed", "relaunched",
-// "daily-restart", ...; none for a note, which is never sent.
+// The short English name of an event kind, its {event}, as its row (tell/cause)
+// has it: "crashed", "relaunched", "daily-restart", ...; none for a note, which
+// is never sent.
 std::optional<std::string_view> NotifyEventName(LogEvent kind);
 
 // The {level} of an event type: "error", "warning" or "information".

@@ -5,36 +5,27 @@
 namespace orvanth {
 namespace {
 
-std::string CauseText(RestartKind kind) {
-  switch (kind) {
-    case RestartKind::kDaily:
-      return "ежедневный";
-    case RestartKind::kButton:
-      return "кнопкой «Перезапустить сейчас»";
-    case RestartKind::kStudioGone:
-      return "программа завершилась или её окно пропало";
-    case RestartKind::kHung:
-      return "программа зависла";
-    case RestartKind::kCrashed:
-      return "сбой программы";
-    case RestartKind::kMemory:
-      return "превышен предел памяти";
-    case RestartKind::kBlocked:
-      return "программа остановлена окном сообщения";
+// The number of restarts of each counted cause, planned or not, after its words:
+// "ежедневные 1, кнопкой 0".
+std::string CountsText(const PeriodCounts& counts, bool planned, int& sum) {
+  std::string text;
+  sum = 0;
+  for (const CauseRow& row : kCauseRows) {
+    if (!row.counted || row.planned != planned) continue;
+    const int n = counts.Restarts(row.cause);
+    sum += n;
+    text += (text.empty() ? "" : ", ") + std::string(row.count_words) + " " + std::to_string(n);
   }
-  return "";
+  return text;
 }
 
 std::string PeriodText(const std::string& title, const PeriodCounts& counts) {
-  const int planned = counts.daily + counts.button;
-  const int unplanned = counts.crashed + counts.studio_gone + counts.hung + counts.memory + counts.blocked;
-  return title + ":\n" + "плановые перезапуски: " + std::to_string(planned) + " (ежедневные " +
-         std::to_string(counts.daily) + ", кнопкой " + std::to_string(counts.button) + ");\n" +
-         "внеплановые перезапуски: " + std::to_string(unplanned) + " (сбой программы " +
-         std::to_string(counts.crashed) + ", программа завершилась или окно пропало " +
-         std::to_string(counts.studio_gone) + ", программа зависла " + std::to_string(counts.hung) +
-         ", превышен предел памяти " + std::to_string(counts.memory) + ", остановлена окном сообщения " +
-         std::to_string(counts.blocked) + ");\n" +
+  int planned = 0;
+  int unplanned = 0;
+  const std::string planned_counts = CountsText(counts, true, planned);
+  const std::string unplanned_counts = CountsText(counts, false, unplanned);
+  return title + ":\n" + "плановые перезапуски: " + std::to_string(planned) + " (" + planned_counts + ");\n" +
+         "внеплановые перезапуски: " + std::to_string(unplanned) + " (" + unplanned_counts + ");\n" +
          "без окна программы: " + FormatStateDuration(counts.seconds_without_window) + ".\n";
 }
 
@@ -92,7 +83,7 @@ std::string StateText(const StudioState& state) {
   const StudioHistory& history = state.history;
   if (history.last_restart) {
     text += "Последний перезапуск: " + FormatStateMoment(history.last_restart->at) + ", " +
-            CauseText(history.last_restart->kind) + ".\n";
+            std::string(RowOf(history.last_restart->cause).last_restart_words) + ".\n";
   } else {
     text += "Последний перезапуск: в журнале его нет.\n";
   }

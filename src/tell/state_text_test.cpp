@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace orvanth {
 namespace {
 
@@ -27,6 +29,19 @@ TEST(FormatStateDuration, HoursAndMinutesRoundedDown) {
   for (const auto& c : cases) EXPECT_EQ(FormatStateDuration(c.seconds), c.expected) << c.seconds;
 }
 
+// The counts in the order the box lists them: the planned, then the others.
+PeriodCounts Counts(int daily, int button, int gone, int hung, int crashed, int memory, int blocked, double seconds) {
+  PeriodCounts counts;
+  for (const auto& [cause, n] : {std::pair{Cause::kDaily, daily}, std::pair{Cause::kButton, button},
+                                std::pair{Cause::kEnded, gone}, std::pair{Cause::kHung, hung},
+                                std::pair{Cause::kCrashed, crashed}, std::pair{Cause::kMemory, memory},
+                                std::pair{Cause::kBox, blocked}}) {
+    counts.restarts[CauseIndex(cause)] = n;
+  }
+  counts.seconds_without_window = seconds;
+  return counts;
+}
+
 StudioState Running() {
   StudioState state;
   state.now = At(15, 9, 30, 0);
@@ -35,9 +50,9 @@ StudioState Running() {
   state.started = At(15, 6, 0, 4);
   state.memory_bytes = 212ull * 1024 * 1024 + 1023;
   state.next_restart = At(16, 6, 0, 0);
-  state.history.last_day = {1, 1, 2, 1, 1, 0, 0, 754};
-  state.history.last_week = {7, 2, 5, 1, 3, 2, 1, 3 * 3600 + 7 * 60};
-  state.history.last_restart = RestartRecord{At(15, 6, 0, 0), RestartKind::kDaily};
+  state.history.last_day = Counts(1, 1, 2, 1, 1, 0, 0, 754);
+  state.history.last_week = Counts(7, 2, 5, 1, 3, 2, 1, 3 * 3600 + 7 * 60);
+  state.history.last_restart = RestartRecord{At(15, 6, 0, 0), Cause::kDaily};
   state.history.known_since = At(1, 0, 0, 1);
   state.log_path = "C:\\RestartOrvanth\\RestartOrvanth.log";
   return state;
@@ -107,7 +122,7 @@ TEST(StateText, EachStateHasItsLine) {
       {"memory the system would not tell, no reason", [](StudioState& s) { s.memory_bytes.reset(); },
        "\nПамять: система не сообщила.\n", "Предел"},
       {"last restart for the memory",
-       [](StudioState& s) { s.history.last_restart = RestartRecord{At(15, 8, 0, 0), RestartKind::kMemory}; },
+       [](StudioState& s) { s.history.last_restart = RestartRecord{At(15, 8, 0, 0), Cause::kMemory}; },
        "Последний перезапуск: 15.12.2026 08:00:00, превышен предел памяти.\n", "ежедневный."},
       {"start time refused",
        [](StudioState& s) {
@@ -119,16 +134,16 @@ TEST(StateText, EachStateHasItsLine) {
        "\nРаботает, процесс 4120; время запуска система не сообщила.\n", "Работает с"},
       {"no path set", [](StudioState& s) { s.studio_path.clear(); }, "Программа: путь не задан\n", "OrvanthStudio"},
       {"last restart by the button",
-       [](StudioState& s) { s.history.last_restart = RestartRecord{At(15, 7, 1, 2), RestartKind::kButton}; },
+       [](StudioState& s) { s.history.last_restart = RestartRecord{At(15, 7, 1, 2), Cause::kButton}; },
        "Последний перезапуск: 15.12.2026 07:01:02, кнопкой «Перезапустить сейчас».\n", "ежедневный."},
       {"last restart after a crash",
-       [](StudioState& s) { s.history.last_restart = RestartRecord{At(14, 23, 0, 0), RestartKind::kCrashed}; },
+       [](StudioState& s) { s.history.last_restart = RestartRecord{At(14, 23, 0, 0), Cause::kCrashed}; },
        "Последний перезапуск: 14.12.2026 23:00:00, сбой программы.\n", "ежедневный."},
       {"last restart after an end from outside",
-       [](StudioState& s) { s.history.last_restart = RestartRecord{At(14, 23, 0, 0), RestartKind::kStudioGone}; },
+       [](StudioState& s) { s.history.last_restart = RestartRecord{At(14, 23, 0, 0), Cause::kEnded}; },
        "Последний перезапуск: 14.12.2026 23:00:00, программа завершилась или её окно пропало.\n", "ежедневный."},
       {"last restart of a hung studio",
-       [](StudioState& s) { s.history.last_restart = RestartRecord{At(15, 8, 0, 0), RestartKind::kHung}; },
+       [](StudioState& s) { s.history.last_restart = RestartRecord{At(15, 8, 0, 0), Cause::kHung}; },
        "Последний перезапуск: 15.12.2026 08:00:00, программа зависла.\n", "ежедневный."},
       {"no restart in the log", [](StudioState& s) { s.history.last_restart.reset(); },
        "Последний перезапуск: в журнале его нет.\n", "ежедневный."},

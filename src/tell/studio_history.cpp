@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
+#include <string>
+#include <utility>
 
 namespace orvanth {
 namespace {
@@ -14,16 +17,15 @@ enum class LineKind {
   kStarted,      // a watchdog started
   kEnded,        // the watchdog ended
   kWindowFound,  // the studio's window is there
-  kDaily,        // a daily restart ended the studio
-  kButton,       // a restart asked for with the button ended the studio
-  kHung,         // a hung studio was ended
-  kCrashed,      // the studio's process crashed
-  kMemory,       // the studio was ended for its memory
-  kBlocked,      // the studio was ended for a box that stopped it
-  kProcessEnded, // the studio's process ended, by itself or from outside
-  kGone,         // launched after the studio's process ended or its window was gone
-  kLaunch,       // any other launch
+  kCause,        // the studio ended for a cause: its own line
+  kLaunch,       // a launch, plain or after a cause
   kTrouble,      // the studio file missing, a launch refused, launches without a window
+};
+
+struct LineMeaning {
+  LineKind kind = LineKind::kOther;
+  // The restart the line counts, when it counts one.
+  std::optional<Cause> counts{};
 };
 
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
@@ -32,40 +34,29 @@ bool EndsWith(std::string_view text, std::string_view suffix) {
 }
 bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
-LineKind Classify(std::string_view text) {
+// A cause counts at the line that carries its event (CauseRow::told_at).
+std::optional<Cause> Counted(std::optional<Cause> cause, ToldAt at) {
+  if (!cause || !RowOf(*cause).counted || RowOf(*cause).told_at != at) return std::nullopt;
+  return cause;
+}
+
+LineMeaning Classify(std::string_view text) {
   // Ordered by how often they come: the troubles' hourly lines and the launches first.
-  if (StartsWith(text, "Launching ")) {
-    return EndsWith(text, ", after the studio's window was gone") || EndsWith(text, ", after the studio's process ended")
-               ? LineKind::kGone
-               : LineKind::kLaunch;
-  }
-  if (StartsWith(text, "Studio window found: process ")) return LineKind::kWindowFound;
+  if (StartsWith(text, "Launching ")) return {LineKind::kLaunch, Counted(CauseOfLaunch(text), ToldAt::kLaunch)};
+  if (StartsWith(text, "Studio window found: process ")) return {LineKind::kWindowFound};
   for (const std::string_view trouble :
        {"The shell refused to launch ", "The studio file is missing: ", "The studio file is still missing: ",
         "No studio path is set: ", "No studio path is set yet: ", "No studio window within 10 seconds: ",
         "No studio window for ", "No studio window since "}) {
-    if (StartsWith(text, trouble)) return LineKind::kTrouble;
+    if (StartsWith(text, trouble)) return {LineKind::kTrouble};
   }
-  if (StartsWith(text, "Launched ") && EndsWith(text, " without a window")) return LineKind::kTrouble;
-  if (StartsWith(text, "Daily restart: ended the studio's process ")) return LineKind::kDaily;
-  if (StartsWith(text, "Restart asked for with the button: ended the studio's process ")) return LineKind::kButton;
-  if (StartsWith(text, "The studio has not answered for ") && Contains(text, " s: ending process ")) {
-    return LineKind::kHung;
+  if (StartsWith(text, "Launched ") && EndsWith(text, " without a window")) return {LineKind::kTrouble};
+  if (const std::optional<Cause> cause = CauseOfLine(text)) {
+    return {LineKind::kCause, Counted(cause, ToldAt::kOwnLine)};
   }
-  if (StartsWith(text, "The studio crashed: process ")) return LineKind::kCrashed;
-  if (StartsWith(text, "The studio uses ") && Contains(text, " MB, above MaxMemoryMB=") &&
-      EndsWith(text, ": restarting")) {
-    return LineKind::kMemory;
-  }
-  if (StartsWith(text, "The studio has shown the box '") && Contains(text, " min: ending process ")) {
-    return LineKind::kBlocked;
-  }
-  if (StartsWith(text, "The studio's process ") && Contains(text, " ended: exit code ")) {
-    return LineKind::kProcessEnded;
-  }
-  if (StartsWith(text, "RestartOrvanth ") && Contains(text, " started")) return LineKind::kStarted;
-  if (StartsWith(text, "Ended: ") || StartsWith(text, "Could not start: ")) return LineKind::kEnded;
-  return LineKind::kOther;
+  if (StartsWith(text, "RestartOrvanth ") && Contains(text, " started")) return {LineKind::kStarted};
+  if (StartsWith(text, "Ended: ") || StartsWith(text, "Could not start: ")) return {LineKind::kEnded};
+  return {};
 }
 
 int Digits(std::string_view text, std::size_t at, std::size_t count) {
@@ -142,8 +133,8 @@ class HistoryReader {
 
   void Take(Moment at, std::string_view text) {
     if (!history_.known_since) history_.known_since = at;
-    const LineKind kind = Classify(text);
-    switch (kind) {
+    const LineMeaning meaning = Classify(text);
+    switch (meaning.kind) {
       case LineKind::kOther:
         break;
       case LineKind::kStarted:
@@ -162,64 +153,29 @@ class HistoryReader {
         watch_ = Watch::kWindow;
         history_.last_trouble.reset();
         break;
-      case LineKind::kDaily:
-      case LineKind::kButton:
-      case LineKind::kHung:
-      case LineKind::kCrashed:
-      case LineKind::kMemory:
-      case LineKind::kBlocked:
-      case LineKind::kProcessEnded:
-      case LineKind::kGone:
+      case LineKind::kCause:
       case LineKind::kLaunch:
       case LineKind::kTrouble:
         if (watch_ != Watch::kNoWindow) {
           watch_ = Watch::kNoWindow;
           gap_from_ = at;
         }
-        if (kind == LineKind::kTrouble) {
+        if (meaning.kind == LineKind::kTrouble) {
           history_.last_trouble = std::string(text);
         } else {
           history_.last_trouble.reset();
         }
-        if (kind == LineKind::kDaily) CountRestart(at, RestartKind::kDaily);
-        if (kind == LineKind::kButton) CountRestart(at, RestartKind::kButton);
-        if (kind == LineKind::kHung) CountRestart(at, RestartKind::kHung);
-        if (kind == LineKind::kCrashed) CountRestart(at, RestartKind::kCrashed);
-        if (kind == LineKind::kMemory) CountRestart(at, RestartKind::kMemory);
-        if (kind == LineKind::kBlocked) CountRestart(at, RestartKind::kBlocked);
-        if (kind == LineKind::kGone) CountRestart(at, RestartKind::kStudioGone);
+        if (meaning.counts) CountRestart(at, *meaning.counts);
         break;
     }
     last_at_ = at;
   }
 
-  void CountRestart(Moment at, RestartKind kind) {
-    history_.last_restart = RestartRecord{at, kind};
+  void CountRestart(Moment at, Cause cause) {
+    history_.last_restart = RestartRecord{at, cause};
     for (auto [counts, days] : {std::pair{&history_.last_day, 1.0}, std::pair{&history_.last_week, 7.0}}) {
       if (at > now_ || at < now_ - days) continue;
-      switch (kind) {
-        case RestartKind::kDaily:
-          ++counts->daily;
-          break;
-        case RestartKind::kButton:
-          ++counts->button;
-          break;
-        case RestartKind::kStudioGone:
-          ++counts->studio_gone;
-          break;
-        case RestartKind::kHung:
-          ++counts->hung;
-          break;
-        case RestartKind::kCrashed:
-          ++counts->crashed;
-          break;
-        case RestartKind::kMemory:
-          ++counts->memory;
-          break;
-        case RestartKind::kBlocked:
-          ++counts->blocked;
-          break;
-      }
+      ++counts->restarts[CauseIndex(cause)];
     }
   }
 

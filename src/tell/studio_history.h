@@ -4,43 +4,30 @@
 // count too, since their lines are in the same files.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/moment.h"
+#include "tell/cause.h"
 
 namespace orvanth {
 
-enum class RestartKind {
-  kDaily,       // the daily restart
-  kButton,      // asked for with the button
-  kStudioGone,  // the studio's process ended, by itself or from outside, or its window was
-                // gone (before this version told crashes, a crash too): launched again
-  kHung,        // its window stopped answering: ended and launched again
-  kCrashed,     // its process ended with a crash's exit code
-  kMemory,      // it used more memory than MaxMemoryMB allows: ended and launched again
-  kBlocked,     // a box of its own stopped it for BlockedMinutes: ended and launched again
-};
-
 struct RestartRecord {
   Moment at = 0;
-  RestartKind kind = RestartKind::kDaily;
+  Cause cause = Cause::kDaily;
   friend bool operator==(const RestartRecord&, const RestartRecord&) = default;
 };
 
 // One period that ends now.
 struct PeriodCounts {
-  int daily = 0;
-  int button = 0;
-  int studio_gone = 0;
-  int hung = 0;
-  int crashed = 0;
-  int memory = 0;
-  int blocked = 0;
+  // The restarts of each counted cause, at its index (CauseIndex).
+  std::array<int, kCauseCount> restarts{};
   // While the watchdog ran and the studio had no window. Time when no watchdog
   // ran (closed overnight, say) is not counted here.
   double seconds_without_window = 0;
+  int Restarts(Cause cause) const { return restarts[CauseIndex(cause)]; }
   friend bool operator==(const PeriodCounts&, const PeriodCounts&) = default;
 };
 
@@ -61,15 +48,14 @@ struct StudioHistory {
 //
 // The lines it reads are the journal's (WatchdogJournal) and the watchdog's own
 // start ("RestartOrvanth <version> started; ...") and end ("Ended: ..."). A
-// restart is counted at its line: "Daily restart: ended ...", "Restart asked for
-// with the button: ended ...", "The studio has not answered for N s: ending
-// ...", "The studio crashed: process ...", "The studio uses N MB, above
-// MaxMemoryMB=M: restarting", "The studio has shown the box '...' for N min: ending
-// process P", and the launches "..., after the
-// studio's process ended" and "..., after the studio's window was gone" (the
-// launch after a crash is counted at the crash's line). The time without a
-// window runs from a restart, an end, a launch or a trouble's line until
-// "Studio window found"; it stops at the watchdog's end, and a run whose lines
+// restart is counted at its cause's own line (CauseRow::line: "Daily restart:
+// ended ...", "The studio has not answered for N s: ending ...", "The studio
+// crashed: process ...", ...), or, for a cause told at its launch, at the launch
+// that names it ("..., after the studio's process ended", "..., after the
+// studio's window was gone"; the launch after a crash is counted at the crash's
+// line). The time without a window runs from a cause's line (a restart, a
+// crash, an end), a launch or a trouble's line until "Studio window found"; it
+// stops at the watchdog's end, and a run whose lines
 // stop without an end (the watchdog crashed, the PC lost power) stops at its
 // last line, seen when the next start comes. The last run is taken as the one
 // that reads: it runs until `now`. After a start the window is not known until

@@ -78,7 +78,15 @@ struct HistoryCase {
 
 PeriodCounts Counts(int daily, int button, int gone, int hung, double seconds, int crashed = 0, int memory = 0,
                     int blocked = 0) {
-  return PeriodCounts{daily, button, gone, hung, crashed, memory, blocked, seconds};
+  PeriodCounts counts;
+  for (const auto& [cause, n] : {std::pair{Cause::kDaily, daily}, std::pair{Cause::kButton, button},
+                                std::pair{Cause::kEnded, gone}, std::pair{Cause::kHung, hung},
+                                std::pair{Cause::kCrashed, crashed}, std::pair{Cause::kMemory, memory},
+                                std::pair{Cause::kBox, blocked}}) {
+    counts.restarts[CauseIndex(cause)] = n;
+  }
+  counts.seconds_without_window = seconds;
+  return counts;
 }
 
 std::vector<HistoryCase> HistoryCases() {
@@ -90,14 +98,14 @@ std::vector<HistoryCase> HistoryCases() {
                      LogFixture f;
                      f.At(At(14, 8)).Started();
                      f.After(1).Found(4120);  // running already
-                     f.At(At(19, 6)).Journal().Ended(RestartCause::kDaily, 4120, "");
+                     f.At(At(19, 6)).Journal().Ended(Cause::kDaily, 4120, "");
                      f.After(1).Launch();
                      f.After(4).Found(4121);
                      return Files{"", f.text};
                    },
                    now,
                    StudioHistory{Counts(0, 0, 0, 0, 0), Counts(1, 0, 0, 0, 5),
-                                 RestartRecord{At(19, 6), RestartKind::kDaily}, At(14, 8), std::nullopt}});
+                                 RestartRecord{At(19, 6), Cause::kDaily}, At(14, 8), std::nullopt}});
 
   cases.push_back({"a crash loop",
                    [] {
@@ -116,14 +124,14 @@ std::vector<HistoryCase> HistoryCases() {
                      for (int i = 0; i < 70; ++i) f.After(10).Launch();
                      f.After(2).Found(6000);
                      // And a hang.
-                     f.At(At(22, 11)).Journal().EndedHung(6000, 60, "");
+                     f.At(At(22, 11)).Journal().EndedFor(Cause::kHung, 6000, "The studio has not answered for 60 s", "");
                      f.After(1).Launch();
                      f.After(3).Found(6001);
                      return Files{"", f.text};
                    },
                    now,
                    StudioHistory{Counts(0, 0, 21, 1, 60 + 702 + 4), Counts(0, 0, 21, 1, 60 + 702 + 4),
-                                 RestartRecord{At(22, 11), RestartKind::kHung}, At(21, 8), std::nullopt}});
+                                 RestartRecord{At(22, 11), Cause::kHung}, At(21, 8), std::nullopt}});
 
   cases.push_back({"crashes, ends told by their exit codes, a studio ended for its memory or its box",
                    [] {
@@ -140,14 +148,14 @@ std::vector<HistoryCase> HistoryCases() {
                      f.After(1).Launch();
                      f.After(4).Found(4122);
                      // Ended for its memory: counted at its line, the launch after it not again.
-                     f.At(At(22, 10, 30)).Journal().EndedOverMemory(4122, 2100, 2048, "");
+                     f.At(At(22, 10, 30)).Journal().EndedFor(Cause::kMemory, 4122, "The studio uses 2100 MB, above MaxMemoryMB=2048", "");
                      f.After(1).Launch();
                      f.After(5).Found(4123);
                      // One that could not be ended is no restart.
-                     f.At(At(22, 10, 40)).Journal().EndedOverMemory(4123, 2100, 2048, "Access is denied.");
+                     f.At(At(22, 10, 40)).Journal().EndedFor(Cause::kMemory, 4123, "The studio uses 2100 MB, above MaxMemoryMB=2048", "Access is denied.");
                      // Ended for its box: counted at its line, as the memory's.
-                     f.At(At(22, 10, 50)).Journal().EndedBlocked(
-                         4123, "The studio has shown the box 'Orvanth: Out of memory' for 10 min", "");
+                     f.At(At(22, 10, 50)).Journal().EndedFor(
+                         Cause::kBox, 4123, "The studio has shown the box 'Orvanth: Out of memory' for 10 min", "");
                      f.After(1).Launch();
                      f.After(2).Found(4124);
                      // A crash whose launch finds the studio file gone counts all the same.
@@ -158,7 +166,7 @@ std::vector<HistoryCase> HistoryCases() {
                    now,
                    StudioHistory{Counts(0, 0, 1, 0, 4 + 5 + 6 + 3 + 3600, 2, 1, 1),
                                  Counts(0, 0, 1, 0, 4 + 5 + 6 + 3 + 3600, 2, 1, 1),
-                                 RestartRecord{At(22, 11), RestartKind::kCrashed}, At(22, 8),
+                                 RestartRecord{At(22, 11), Cause::kCrashed}, At(22, 8),
                                  "The studio file is missing: " + kPath + "; looking again every 10 seconds"}});
 
   cases.push_back({"a watchdog closed overnight",
@@ -229,7 +237,7 @@ std::vector<HistoryCase> HistoryCases() {
                      }
                      f.Launch();  // 11:30:01
                      f.After(3).Found(4300);
-                     f.At(At(21, 15)).Journal().Ended(RestartCause::kButton, 4300, "");
+                     f.At(At(21, 15)).Journal().Ended(Cause::kButton, 4300, "");
                      f.After(1).Launch();
                      f.After(2).Found(4301);
                      // The lines before the first hourly one went with an older rename.
@@ -240,23 +248,23 @@ std::vector<HistoryCase> HistoryCases() {
                    },
                    now,
                    StudioHistory{Counts(0, 1, 0, 0, 3), Counts(0, 1, 0, 0, 5403 + 3),
-                                 RestartRecord{At(21, 15), RestartKind::kButton}, At(18, 10, 0, 1), std::nullopt}});
+                                 RestartRecord{At(21, 15), Cause::kButton}, At(18, 10, 0, 1), std::nullopt}});
 
   cases.push_back({"a trouble that lasts until now, with restarts that ended nothing",
                    [] {
                      LogFixture f;
                      f.At(At(21, 6)).Started();
                      f.After(1).Found(4120);
-                     f.At(At(22, 6)).Journal().Ended(RestartCause::kDaily, 4120, "");
+                     f.At(At(22, 6)).Journal().Ended(Cause::kDaily, 4120, "");
                      f.After(1).Journal().LaunchRefused(kPath, "Access is denied.");
                      f.After(10).Journal().LaunchRefused(kPath, "Access is denied.");
-                     f.At(At(22, 8)).Journal().Ended(RestartCause::kButton, 0, "");
+                     f.At(At(22, 8)).Journal().Ended(Cause::kButton, 0, "");
                      f.After(1).Journal().LaunchRefused(kPath, "Access is denied.");
                      return Files{"", f.text};
                    },
                    now,
                    StudioHistory{Counts(1, 0, 0, 0, 6 * 3600), Counts(1, 0, 0, 0, 6 * 3600),
-                                 RestartRecord{At(22, 6), RestartKind::kDaily}, At(21, 6),
+                                 RestartRecord{At(22, 6), Cause::kDaily}, At(21, 6),
                                  "The shell refused to launch " + kPath +
                                      " 2 times since 2026-12-22 06:00:01: Access is denied."}});
 
@@ -266,17 +274,17 @@ std::vector<HistoryCase> HistoryCases() {
                      f.At(At(15, 11)).Started();
                      f.After(1).Found(4120);
                      // Before the week: only its last 10 minutes without a window count.
-                     f.At(At(15, 11, 50)).Journal().Ended(RestartCause::kDaily, 4120, "");
+                     f.At(At(15, 11, 50)).Journal().Ended(Cause::kDaily, 4120, "");
                      f.After(1).Launch();
                      f.At(At(15, 12, 10)).Found(4121);
                      // Later than now: the clock was set back since.
-                     f.At(At(22, 13)).Journal().Ended(RestartCause::kButton, 4121, "");
+                     f.At(At(22, 13)).Journal().Ended(Cause::kButton, 4121, "");
                      f.At(At(22, 11)).Found(4122);
                      return Files{f.text, ""};
                    },
                    now,
                    StudioHistory{Counts(0, 0, 0, 0, 0), Counts(0, 0, 0, 0, 600),
-                                 RestartRecord{At(22, 13), RestartKind::kButton}, At(15, 11), std::nullopt}});
+                                 RestartRecord{At(22, 13), Cause::kButton}, At(15, 11), std::nullopt}});
   return cases;
 }
 
@@ -284,19 +292,15 @@ void ExpectHistory(const StudioHistory& got, const StudioHistory& expected) {
   for (const auto& [period, g, e] :
        {std::tuple{"day", got.last_day, expected.last_day}, std::tuple{"week", got.last_week, expected.last_week}}) {
     SCOPED_TRACE(period);
-    EXPECT_EQ(g.daily, e.daily);
-    EXPECT_EQ(g.button, e.button);
-    EXPECT_EQ(g.studio_gone, e.studio_gone);
-    EXPECT_EQ(g.hung, e.hung);
-    EXPECT_EQ(g.crashed, e.crashed);
-    EXPECT_EQ(g.memory, e.memory);
-    EXPECT_EQ(g.blocked, e.blocked);
+    for (const CauseRow& row : kCauseRows) {
+      EXPECT_EQ(g.Restarts(row.cause), e.Restarts(row.cause)) << row.event.notify_name;
+    }
     EXPECT_NEAR(g.seconds_without_window, e.seconds_without_window, 0.01);
   }
   ASSERT_EQ(got.last_restart.has_value(), expected.last_restart.has_value());
   if (got.last_restart) {
     EXPECT_EQ(FormatMoment(got.last_restart->at), FormatMoment(expected.last_restart->at));
-    EXPECT_EQ(got.last_restart->kind, expected.last_restart->kind);
+    EXPECT_EQ(got.last_restart->cause, expected.last_restart->cause);
   }
   ASSERT_EQ(got.known_since.has_value(), expected.known_since.has_value());
   if (got.known_since) {

@@ -47,7 +47,8 @@ bool HungCondition::Holds(const StudioSight& sight) {
 }
 
 void HungCondition::TellEnded(WatchdogJournal& journal, const StudioSight& sight, const std::string& failure) {
-  journal.EndedHung(sight.window.pid, silent_seconds_, failure);
+  journal.EndedFor(Cause::kHung, sight.window.pid,
+                   "The studio has not answered for " + std::to_string(silent_seconds_) + " s", failure);
 }
 
 std::uint64_t CommitBytes(bool extended, std::uint64_t private_usage, std::uint64_t pagefile_usage) {
@@ -75,7 +76,9 @@ bool MemoryCondition::Holds(const StudioSight& sight) {
 }
 
 void MemoryCondition::TellEnded(WatchdogJournal& journal, const StudioSight& sight, const std::string& failure) {
-  journal.EndedOverMemory(sight.window.pid, last_mb_, limit_mb_, failure);
+  journal.EndedFor(Cause::kMemory, sight.window.pid,
+                   "The studio uses " + std::to_string(last_mb_) + " MB, above MaxMemoryMB=" + std::to_string(limit_mb_),
+                   failure);
 }
 
 void MemoryCondition::Forget() {
@@ -115,7 +118,7 @@ bool BlockedCondition::Holds(const StudioSight& sight) {
 }
 
 void BlockedCondition::TellEnded(WatchdogJournal& journal, const StudioSight& sight, const std::string& failure) {
-  journal.EndedBlocked(sight.window.pid, BoxShownLine(text_, stood_minutes_), failure);
+  journal.EndedFor(Cause::kBox, sight.window.pid, BoxShownLine(text_, stood_minutes_), failure);
 }
 
 void BlockedCondition::Forget() {

@@ -65,7 +65,7 @@ void StudioKeeper::EndForRestart() {
   // no owner to end, and nothing else may be ended in its place.
   const unsigned long pid = system_.Followed();
   journal_.Ended(next_cause_, pid, pid ? End() : std::string());
-  next_cause_ = RestartCause::kDaily;
+  next_cause_ = Cause::kDaily;
 }
 
 void StudioKeeper::CheckConditions() {

@@ -102,8 +102,8 @@ class StudioKeeper {
 
   // The restart asked for with the button is the next one; a rescheduling puts
   // the daily one back in its place.
-  void RestartAsked() { next_cause_ = RestartCause::kButton; }
-  void Rescheduled() { next_cause_ = RestartCause::kDaily; }
+  void RestartAsked() { next_cause_ = Cause::kButton; }
+  void Rescheduled() { next_cause_ = Cause::kDaily; }
 
   // The process waited on ended (`pid`): how it ended is told, unless the
   // watchdog ended it; true when the tick is to run at once.
@@ -141,7 +141,7 @@ class StudioKeeper {
   MemoryCondition memory_;
   // The conditions of a standing studio, in the order they are checked.
   std::vector<StandingCondition*> conditions_;
-  RestartCause next_cause_ = RestartCause::kDaily;
+  Cause next_cause_ = Cause::kDaily;
   StudioWindow known_;  // the window last found, with its process
   // What this tick's conditions found, for the window test that follows them.
   std::optional<StudioWindow> found_this_tick_;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/win32/text.h"
+#include "tell/cause.h"
 #include "tell/win32/log_file.h"
 #include "test_support.h"
 
@@ -109,7 +110,7 @@ TEST(EventLog, RegistersOnceReportsEachEventWithItsIdTypeAndTextAndDeregistersAt
   EventLogRig rig;
   EXPECT_EQ(rig.calls.registered, std::vector<std::wstring>{L"RestartOrvanth"});
   EXPECT_TRUE(rig.events->Report({kEventStarted, EventType::kInformation}, "RestartOrvanth 1.1.0 started"));
-  EXPECT_TRUE(rig.events->Report({kEventStudioHung, EventType::kWarning}, "The studio has not answered for 61 s"));
+  EXPECT_TRUE(rig.events->Report({EventIdOf(Cause::kHung), EventType::kWarning}, "The studio has not answered for 61 s"));
   EXPECT_TRUE(rig.events->Report({kEventFileMissing, EventType::kError}, "No studio at C:\\Студия\\工作室.exe 100%"));
   EXPECT_TRUE(rig.calls.deregistered.empty());
   rig.events.reset();
@@ -348,10 +349,14 @@ class MessageTable : public ::testing::Test {
 
 TEST_F(MessageTable, EachReportedIdHasAMessageThatIsTheTextItself) {
   const std::wstring text = Widen("Launched C:\\Студия\\OrvanthStudio.exe 360 times; 100% %2 %%");
+  // Every row: each cause's, and each other kind of news'.
+  std::vector<LogEvent> kinds;
+  for (const CauseRow& row : kCauseRows) kinds.push_back(row.event.kind);
+  for (const EventRow& row : kOtherEventRows) kinds.push_back(row.kind);
   int reported_kinds = 0;
-  for (int k = static_cast<int>(LogEvent::kNote); k <= static_cast<int>(LogEvent::kSettingsNotSaved); ++k) {
-    const auto report = EventReportFor(static_cast<LogEvent>(k));
-    if (!report) continue;
+  for (const LogEvent kind : kinds) {
+    const auto report = EventReportFor(kind);
+    ASSERT_TRUE(report.has_value()) << static_cast<int>(kind);
     ++reported_kinds;
     for (const DWORD language : {DWORD{0}, DWORD{MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)}}) {
       SCOPED_TRACE(::testing::Message() << "ID " << report->id << ", language " << language);

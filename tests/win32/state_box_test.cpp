@@ -65,8 +65,8 @@ TEST(StateBox, ReadsBothFilesOfTheLogAndNamesOneThatCannotBeRead) {
     const StudioState state = ReadStudioState(Studio(), kLog, disk);
     EXPECT_EQ(state.log_path, kLog);
     EXPECT_EQ(state.log_failure, c.failure);
-    EXPECT_EQ(state.history.last_week.daily, c.older_counted ? 1 : 0);
-    EXPECT_EQ(state.history.last_day.button, c.current_counted ? 1 : 0);
+    EXPECT_EQ(state.history.last_week.Restarts(Cause::kDaily), c.older_counted ? 1 : 0);
+    EXPECT_EQ(state.history.last_day.Restarts(Cause::kButton), c.current_counted ? 1 : 0);
     // The older file's lines come first: with it, the log is known from its start.
     EXPECT_EQ(state.history.known_since, c.older_counted ? std::optional<Moment>(kNow - 2)
                                          : c.current_counted ? std::optional<Moment>(kNow - 0.1)

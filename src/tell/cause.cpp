@@ -1,0 +1,34 @@
+#include "tell/cause.h"
+
+namespace orvanth {
+namespace {
+
+bool EndsWith(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+}  // namespace
+
+bool LineWords::Match(std::string_view text) const {
+  if (text.substr(0, begins.size()) != begins) return false;
+  const std::string_view rest = text.substr(begins.size());
+  if (!contains.empty() && rest.find(contains) == std::string_view::npos) return false;
+  return EndsWith(rest, ends);
+}
+
+std::optional<Cause> CauseOfLine(std::string_view text) {
+  for (const CauseRow& row : kCauseRows) {
+    if (row.line.Match(text)) return row.cause;
+  }
+  return std::nullopt;
+}
+
+std::optional<Cause> CauseOfLaunch(std::string_view text) {
+  for (const CauseRow& row : kCauseRows) {
+    if (!row.after.empty() && EndsWith(text, row.after)) return row.cause;
+    if (!row.after_window_gone.empty() && EndsWith(text, row.after_window_gone)) return row.cause;
+  }
+  return std::nullopt;
+}
+
+}  // namespace orvanth

@@ -14,6 +14,7 @@
 
 #include "RXSpin/spin_time.h"
 #include "Unit1.h"
+#include "http_test_server.h"
 #include "platform/filename_rules.h"
 #include "platform/moment.h"
 #include "platform/time_text.h"
@@ -799,10 +800,23 @@ TEST_F(Program, AStudioAboveItsMemoryLimitIsRestartedWithItsFigureInTheLog) {
 // A studio stopped by its own box: with the item off, told once after
 // BlockedMinutes and left alone; the item chosen, its key written at once and
 // the studio ended at the next tick and launched again, the box's text in the log.
-TEST_F(Program, AStudioStoppedByItsBoxIsToldThenRestartedWhenTheItemIsOn) {
+// The studio's window stays all through the box's minute, so the same run shows
+// the heartbeat: a GET when the window is found, then one HeartbeatMinutes
+// later, none between, and no line in the log for either. Each check waits on a
+// real minute of the program's; one run serves both.
+TEST_F(Program, AStudioStoppedByItsBoxIsToldThenRestartedWhenTheItemIsOnTheHeartbeatGoingEachMinute) {
+  testing::HttpTestServer server;
   HWND window = nullptr;
-  const auto first = WatchFound("[Watchdog]\r\nBlockedMinutes=1\r\n", &window);
+  const auto started_at = std::chrono::steady_clock::now();
+  const auto first = WatchFound("[Watchdog]\r\nBlockedMinutes=1\r\n[Notify]\r\nHeartbeatUrl=" +
+                                    server.Url("/beat?e={event}&h={host}") + "\r\nHeartbeatMinutes=1\r\n",
+                                &window);
   ASSERT_TRUE(first);
+  ASSERT_TRUE(server.WaitForRequests(1, 10s)) << "no heartbeat at the window found\n" << LogOf(scratch_.path());
+  const auto first_beat_at = server.Requests()[0].at;
+  std::printf("first heartbeat %lld ms after the studio's and the program's start\n",
+              static_cast<long long>(
+                  std::chrono::duration_cast<std::chrono::milliseconds>(first_beat_at - started_at).count()));
   const size_t starts = testing::ReadStandInLog(studio_.parent_path()).size();
   ::PostMessageW(testing::FindTargetWindow(), ::RegisterWindowMessageW(L"OrvanthStandIn.Box"), 0, 0);
   const auto shown_at = std::chrono::steady_clock::now();
@@ -820,11 +834,26 @@ TEST_F(Program, AStudioStoppedByItsBoxIsToldThenRestartedWhenTheItemIsOn) {
   std::printf("the box told %.1f s after it was shown\n", seconds);
   EXPECT_GE(seconds, 58.0);
   EXPECT_TRUE(window_answered) << "the watchdog's window stopped answering";
+  ASSERT_TRUE(server.WaitForRequests(2, 30s)) << "no second heartbeat\n" << LogOf(scratch_.path());
+  const long long period_ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(server.Requests()[1].at - first_beat_at).count();
+  std::printf("second heartbeat %lld ms after the first\n", period_ms);
+  RecordProperty("heartbeat_period_ms", std::to_string(period_ms));
+  EXPECT_GE(period_ms, 50000);
+  EXPECT_LE(period_ms, 75000);
   testing::Pump(3s);
   std::string log = LogOf(scratch_.path());
   EXPECT_EQ(log.find(shown + "\r\n"), log.rfind(shown)) << "told more than once\n" << log;
   EXPECT_TRUE(testing::ProcessAlive(*first)) << "ended with the item off";
   EXPECT_EQ(testing::ReadStandInLog(studio_.parent_path()).size(), starts);
+  const std::vector<testing::HttpRequestSeen> beats = server.Requests();
+  ASSERT_EQ(beats.size(), 2u) << "a heartbeat between";
+  for (const testing::HttpRequestSeen& beat : beats) {
+    EXPECT_EQ(beat.method, "GET");
+    EXPECT_EQ(beat.target, "/beat?e=heartbeat&h=" + testing::PercentEncoded(testing::HostName()));
+    EXPECT_EQ(beat.body, "");
+  }
+  EXPECT_EQ(log.find("eartbeat"), std::string::npos) << "a delivered heartbeat writes no line\n" << log;
 
   ::SendMessageW(window, WM_SYSCOMMAND, kRestartBlockedCommand, 0);
   EXPECT_NE(Settings().find("[Watchdog]\r\nBlockedMinutes=1\r\nRestartBlocked=1\r\n"), std::string::npos)

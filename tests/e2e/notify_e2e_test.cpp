@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -25,35 +24,15 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::Answers;
+using testing::HostName;
 using testing::HttpRequestSeen;
 using testing::LogOf;
+using testing::PercentEncoded;
 using testing::WaitUntil;
 using win32::Narrow;
 
 long long MsBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
-}
-
-std::string HostName() {
-  wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
-  DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
-  return ::GetComputerNameW(name, &size) ? Narrow(std::wstring(name, size)) : std::string();
-}
-
-// Each byte of `text` but A-Z a-z 0-9 - . _ ~ as %XX.
-std::string PercentEncoded(const std::string& text) {
-  std::string encoded;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (std::isalnum(byte) || c == '-' || c == '.' || c == '_' || c == '~') {
-      encoded += c;
-    } else {
-      char hex[4];
-      std::snprintf(hex, sizeof hex, "%%%02X", byte);
-      encoded += hex;
-    }
-  }
-  return encoded;
 }
 
 // `text` as the content of a JSON string, for the texts these tests expect:
@@ -340,34 +319,6 @@ TEST_F(Notifications, A404IsDroppedWithOneLineAndNeverTriedAgain) {
   EXPECT_EQ(log.find(dropped), log.rfind(dropped)) << "told more than once\n" << log;
   EXPECT_EQ(LogTexts(log, "otification").size(), 1u) << log;
   EXPECT_EQ(log.find("s3cret"), std::string::npos) << "the path or the query in the log\n" << log;
-}
-
-// The heartbeat: a GET when the studio's window is found, then one each
-// HeartbeatMinutes while it stays, and none between.
-TEST_F(Notifications, TheHeartbeatGoesWhenTheWindowIsFoundAndAgainAMinuteLater) {
-  WriteNotifySettings("HeartbeatUrl=" + server_.Url("/beat?e={event}&h={host}") + "\r\nHeartbeatMinutes=1\r\n");
-  StartStudioFirst();
-  const auto started_at = std::chrono::steady_clock::now();
-  Start();
-  Window();
-  ASSERT_TRUE(server_.WaitForRequests(1, 10s)) << LogOf(scratch_.path());
-  const auto first_at = server_.Requests()[0].at;
-  std::printf("first heartbeat %lld ms after the program's start\n", MsBetween(started_at, first_at));
-  ASSERT_TRUE(server_.WaitForRequests(2, 90s)) << LogOf(scratch_.path());
-  const long long period_ms = MsBetween(first_at, server_.Requests()[1].at);
-  std::printf("second heartbeat %lld ms after the first\n", period_ms);
-  RecordProperty("heartbeat_period_ms", std::to_string(period_ms));
-  EXPECT_GE(period_ms, 50000);
-  EXPECT_LE(period_ms, 75000);
-  testing::Pump(3s);
-  const std::vector<HttpRequestSeen> requests = server_.Requests();
-  ASSERT_EQ(requests.size(), 2u) << "a heartbeat between";
-  for (const HttpRequestSeen& beat : requests) {
-    EXPECT_EQ(beat.method, "GET");
-    EXPECT_EQ(beat.target, "/beat?e=heartbeat&h=" + PercentEncoded(host_));
-    EXPECT_EQ(beat.body, "");
-  }
-  EXPECT_FALSE(LogHas("eartbeat")) << "a delivered heartbeat writes no line\n" << LogOf(scratch_.path());
 }
 
 // The test item sends the event "test" at once, past the Events filter, and the

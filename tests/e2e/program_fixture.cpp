@@ -1,5 +1,8 @@
 #include "program_fixture.h"
 
+#include <cctype>
+#include <cstdio>
+
 namespace orvanth::testing {
 
 namespace fs = std::filesystem;
@@ -87,7 +90,28 @@ std::string LogOf(const fs::path& folder) { return ReadFileUtf8(folder / L"Resta
 
 bool Answers(HWND window) {
   DWORD_PTR result = 0;
-  return ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 200, &result) != 0;
+  return ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kAnswerMs, &result) != 0;
+}
+
+std::string HostName() {
+  wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+  return ::GetComputerNameW(name, &size) ? Narrow(std::wstring(name, size)) : std::string();
+}
+
+std::string PercentEncoded(const std::string& text) {
+  std::string encoded;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) || c == '-' || c == '.' || c == '_' || c == '~') {
+      encoded += c;
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", byte);
+      encoded += hex;
+    }
+  }
+  return encoded;
 }
 
 }  // namespace orvanth::testing

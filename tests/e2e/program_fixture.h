@@ -41,8 +41,21 @@ std::wstring UnixPath(const std::filesystem::path& path);
 bool SetImmutable(const std::filesystem::path& file, bool immutable);
 // The program's activity log in `folder`.
 std::string LogOf(const std::filesystem::path& folder);
-// True when `window` answers a message within 200 ms.
+// How long a window that answers may take. The watchdog's thread works at each
+// tick, and most at a launch: under Wine, ShellExecuteExW returns only once the
+// new process has started (Wine's process creation waits for the child to report
+// to the wineserver), which on a loaded 2-core machine took up to 121 ms of a
+// 160 ms tick, and once held the window past 200 ms. What these checks look for
+// lasts seconds: a wait on a hung studio, on a web server (its 5 s and 10 s
+// time-outs), a modal loop; and Windows itself calls a window hung only after
+// 5 s without an answer. One second lies between, with room on either side.
+inline constexpr DWORD kAnswerMs = 1000;
+// True when `window` answers a message within kAnswerMs.
 bool Answers(HWND window);
+// The computer's name as the program's {host} gives it.
+std::string HostName();
+// Each byte of `text` but A-Z a-z 0-9 - . _ ~ as %XX.
+std::string PercentEncoded(const std::string& text);
 
 // The program and the stand-in studio of one test, each ended at its end.
 class Program : public ::testing::Test {

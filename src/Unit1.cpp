@@ -198,6 +198,8 @@ void TForm1::LogFieldChanges() {
 }
 
 bool TForm1::FormMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+  // Before the watchdog's parts are made and once they are shut, no message is theirs.
+  if (!watchdog_.IsOpen()) return false;
   if (watchdog_.HandleMessage(msg, wp, lp, result)) return true;
   if (msg == kTickNowMessage) {
     Timer1Timer();

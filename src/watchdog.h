@@ -62,6 +62,8 @@ class Watchdog {
   void Open(win32::TForm& window, std::function<std::string()> studio_path, const Moment& next_restart);
   // Before the window is destroyed: the process's wait stops, with the rest.
   void Shut();
+  // True from Open to Shut: the parts on the window are there.
+  bool IsOpen() const { return opened_ != nullptr; }
   // The keeper of the studio, from Open to Shut.
   StudioKeeper& Keeper();
 

@@ -39,7 +39,7 @@ enum class EventType { kInformation, kWarning, kError };
 
 // An event as the Windows event log gets it. Each ID has its message in the
 // exe's message table (event_messages.mc), whose text is the event's own text,
-// and is listed in the README; an ID never changes its meaning once released.
+// and is listed in docs/log.md; an ID never changes its meaning once released.
 struct EventReport {
   std::uint32_t id;
   EventType type;

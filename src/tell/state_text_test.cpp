@@ -29,7 +29,8 @@ TEST(FormatStateDuration, HoursAndMinutesRoundedDown) {
   for (const auto& c : cases) EXPECT_EQ(FormatStateDuration(c.seconds), c.expected) << c.seconds;
 }
 
-// The counts in the order the box lists them: the planned, then the others.
+// The counts of a period, one argument for each cause (the box lists them in
+// the order of the causes' rows: the planned first, then the others).
 PeriodCounts Counts(int daily, int button, int gone, int hung, int crashed, int memory, int blocked, double seconds) {
   PeriodCounts counts;
   for (const auto& [cause, n] : {std::pair{Cause::kDaily, daily}, std::pair{Cause::kButton, button},

@@ -11,7 +11,7 @@
 
 namespace orvanth::win32 {
 
-// The event source's name: the one the README's registration command names.
+// The event source's name: the one the registration command of docs/log.md names.
 inline constexpr wchar_t kEventSource[] = L"RestartOrvanth";
 
 // The event log calls, one per step, behind an interface: the program uses the

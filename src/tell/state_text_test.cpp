@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <utility>
+#include "tell/period_counts_cases.h"
 
 namespace orvanth {
 namespace {
@@ -32,15 +32,14 @@ TEST(FormatStateDuration, HoursAndMinutesRoundedDown) {
 // The counts of a period, one argument for each cause (the box lists them in
 // the order of the causes' rows: the planned first, then the others).
 PeriodCounts Counts(int daily, int button, int gone, int hung, int crashed, int memory, int blocked, double seconds) {
-  PeriodCounts counts;
-  for (const auto& [cause, n] : {std::pair{Cause::kDaily, daily}, std::pair{Cause::kButton, button},
-                                std::pair{Cause::kEnded, gone}, std::pair{Cause::kHung, hung},
-                                std::pair{Cause::kCrashed, crashed}, std::pair{Cause::kMemory, memory},
-                                std::pair{Cause::kBox, blocked}}) {
-    counts.restarts[CauseIndex(cause)] = n;
-  }
-  counts.seconds_without_window = seconds;
-  return counts;
+  return testing::CountsOf({{Cause::kDaily, daily},
+                            {Cause::kButton, button},
+                            {Cause::kEnded, gone},
+                            {Cause::kHung, hung},
+                            {Cause::kCrashed, crashed},
+                            {Cause::kMemory, memory},
+                            {Cause::kBox, blocked}},
+                           seconds);
 }
 
 StudioState Running() {

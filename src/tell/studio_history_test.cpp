@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tell/activity_log.h"
+#include "tell/period_counts_cases.h"
 #include "tell/studio_exit.h"
 
 namespace orvanth {
@@ -78,15 +79,14 @@ struct HistoryCase {
 
 PeriodCounts Counts(int daily, int button, int gone, int hung, double seconds, int crashed = 0, int memory = 0,
                     int blocked = 0) {
-  PeriodCounts counts;
-  for (const auto& [cause, n] : {std::pair{Cause::kDaily, daily}, std::pair{Cause::kButton, button},
-                                std::pair{Cause::kEnded, gone}, std::pair{Cause::kHung, hung},
-                                std::pair{Cause::kCrashed, crashed}, std::pair{Cause::kMemory, memory},
-                                std::pair{Cause::kBox, blocked}}) {
-    counts.restarts[CauseIndex(cause)] = n;
-  }
-  counts.seconds_without_window = seconds;
-  return counts;
+  return testing::CountsOf({{Cause::kDaily, daily},
+                            {Cause::kButton, button},
+                            {Cause::kEnded, gone},
+                            {Cause::kHung, hung},
+                            {Cause::kCrashed, crashed},
+                            {Cause::kMemory, memory},
+                            {Cause::kBox, blocked}},
+                           seconds);
 }
 
 std::vector<HistoryCase> HistoryCases() {

@@ -29,19 +29,6 @@ TEST(FormatStateDuration, HoursAndMinutesRoundedDown) {
   for (const auto& c : cases) EXPECT_EQ(FormatStateDuration(c.seconds), c.expected) << c.seconds;
 }
 
-// The counts of a period, one argument for each cause (the box lists them in
-// the order of the causes' rows: the planned first, then the others).
-PeriodCounts Counts(int daily, int button, int gone, int hung, int crashed, int memory, int blocked, double seconds) {
-  return testing::CountsOf({{Cause::kDaily, daily},
-                            {Cause::kButton, button},
-                            {Cause::kEnded, gone},
-                            {Cause::kHung, hung},
-                            {Cause::kCrashed, crashed},
-                            {Cause::kMemory, memory},
-                            {Cause::kBox, blocked}},
-                           seconds);
-}
-
 StudioState Running() {
   StudioState state;
   state.now = At(15, 9, 30, 0);
@@ -50,8 +37,16 @@ StudioState Running() {
   state.started = At(15, 6, 0, 4);
   state.memory_bytes = 212ull * 1024 * 1024 + 1023;
   state.next_restart = At(16, 6, 0, 0);
-  state.history.last_day = Counts(1, 1, 2, 1, 1, 0, 0, 754);
-  state.history.last_week = Counts(7, 2, 5, 1, 3, 2, 1, 3 * 3600 + 7 * 60);
+  state.history.last_day = testing::CountsOf(
+      {{Cause::kDaily, 1}, {Cause::kButton, 1}, {Cause::kEnded, 2}, {Cause::kHung, 1}, {Cause::kCrashed, 1}}, 754);
+  state.history.last_week = testing::CountsOf({{Cause::kDaily, 7},
+                                               {Cause::kButton, 2},
+                                               {Cause::kEnded, 5},
+                                               {Cause::kHung, 1},
+                                               {Cause::kCrashed, 3},
+                                               {Cause::kMemory, 2},
+                                               {Cause::kBox, 1}},
+                                              3 * 3600 + 7 * 60);
   state.history.last_restart = RestartRecord{At(15, 6, 0, 0), Cause::kDaily};
   state.history.known_since = At(1, 0, 0, 1);
   state.log_path = "C:\\RestartOrvanth\\RestartOrvanth.log";

@@ -98,6 +98,8 @@ void TForm1::CloseOrvanth() { watchdog_.Keeper().EndForRestart(); }
 
 void TForm1::StartOrvanth() { watchdog_.Keeper().Launch(FE->FileName()); }
 
+bool TForm1::LaunchHeld() { return watchdog_.Keeper().LaunchHeld(); }
+
 void TForm1::Timer1Timer() {
   if (watchdog_.Keeper().MayTick()) ticker_.Run(NextRestart, *this, clock_);
 }
@@ -208,7 +210,7 @@ bool TForm1::FormMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
   }
   if (msg == kStudioEndedMessage) {
     if (watchdog_.Keeper().ProcessEnded(static_cast<unsigned long>(wp))) {
-      ticker_.RunOnTargetEnd(NextRestart, *this, clock_, Timer1->Interval());
+      ticker_.RunOnTargetEnd(NextRestart, *this, clock_);
     }
     result = 0;
     return true;

@@ -40,6 +40,7 @@ class TForm1 : public win32::TForm, private WatchdogHost {
   void FormCreate();
   void CloseOrvanth() override;
   void StartOrvanth() override;
+  bool LaunchHeld() override;
   void Timer1Timer();
   void Button1Click();
   void FormClose();

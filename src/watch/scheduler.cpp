@@ -18,7 +18,7 @@ void RunWatchdogTick(Moment& next, WatchdogHost& host, Clock& clock) {
   } else {
     host.EndOrvanthIfNotWorking();
   }
-  if (host.TargetWindowExists()) {
+  if (host.TargetWindowExists() || host.LaunchHeld()) {
     host.SetTimerInterval(kWatchIntervalMs);
   } else {
     host.StartOrvanth();
@@ -39,10 +39,6 @@ bool WatchdogTicker::Run(Moment& next, WatchdogHost& host, Clock& clock) {
   } release{running_};
   RunWatchdogTick(next, host, clock);
   return true;
-}
-
-bool WatchdogTicker::RunOnTargetEnd(Moment& next, WatchdogHost& host, Clock& clock, unsigned interval_ms) {
-  return interval_ms == kWatchIntervalMs && Run(next, host, clock);
 }
 
 }  // namespace orvanth

@@ -24,6 +24,10 @@ class WatchdogHost {
   virtual void CloseOrvanth() = 0;
   // Launch the target if its file exists.
   virtual void StartOrvanth() = 0;
+  // True while the target's launch must wait (a crash loop's back-off, an
+  // installer at work): the tick then launches nothing and looks again a second
+  // later, so that the launch comes as soon as the wait is over.
+  virtual bool LaunchHeld() { return false; }
   // End the target's process when its window stands but the studio does not
   // work: the first of the watch's conditions that holds (hung, stopped by a
   // box, past its memory) ends it; the tick's window test then launches it again.
@@ -38,7 +42,8 @@ void ScheduleNextRestart(Moment& next, WatchdogHost& host, Clock& clock);
 
 // One watchdog tick: when now is strictly later than `next`, end the target and
 // reschedule, else end a hung target; then look for the target's window and set
-// the interval to 1000 ms when it exists, else launch the target and set 10000 ms.
+// the interval to 1000 ms when it exists, else launch the target and set 10000 ms
+// (or, while the launch is held back, launch nothing and set 1000 ms).
 void RunWatchdogTick(Moment& next, WatchdogHost& host, Clock& clock);
 
 
@@ -56,13 +61,11 @@ class WatchdogTicker {
  public:
   // RunWatchdogTick, unless a tick is running already; false when it did nothing.
   bool Run(Moment& next, WatchdogHost& host, Clock& clock);
-  // The target's process ended while the watchdog was watching its window: with
-  // the timer on the 1-second period (`interval_ms`) the tick runs at once, so
-  // that the studio is back without waiting for the next period. Within 10
-  // seconds after a launch (the timer on the launch period) nothing happens: a
-  // studio that dies at once is launched no faster than every 10 seconds. True
-  // when the tick ran.
-  bool RunOnTargetEnd(Moment& next, WatchdogHost& host, Clock& clock, unsigned interval_ms);
+  // The target's process ended and the keeper asks for the tick at once, so
+  // that the studio is back without waiting for the next period (the keeper
+  // holds back what must wait: a back-off, or a launch still within its 10
+  // seconds). True when the tick ran.
+  bool RunOnTargetEnd(Moment& next, WatchdogHost& host, Clock& clock) { return Run(next, host, clock); }
   // True from the start of a tick to its end, also when the tick ends by an exception.
   bool Running() const { return running_; }
 

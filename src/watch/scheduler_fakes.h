@@ -36,6 +36,7 @@ class FakeHost : public WatchdogHost {
   bool file_exists = true;
   bool window_lingers_after_kill = false;
   bool hung = false;
+  bool held = false;  // the launch waits
   int kills = 0;
   int hung_kills = 0;
   int launch_attempts = 0;
@@ -64,6 +65,7 @@ class FakeHost : public WatchdogHost {
     running = true;
     window = true;
   }
+  bool LaunchHeld() override { return held; }
   void SetTimerInterval(unsigned ms) override { interval = ms; }
   // What a user closing the target does; a lingering window also goes here.
   void TargetGone() {

@@ -290,28 +290,31 @@ TEST(Watchdog, DailyRestartTakesPrecedenceOverAHungTarget) {
   EXPECT_EQ(w.host.launches, 1);
 }
 
-TEST(Watchdog, TargetEndedFromOutside) {
-  const struct {
-    const char* name;
-    bool just_launched;
-    bool tick_runs;
-  } cases[] = {
-      {"while watched every second: launched at once", false, true},
-      {"within 10 seconds after a launch: left to the 10-second period", true, false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Watchdog w;
-    w.Start(Wall(2026, 12, 15, 8, 0, 0), EncodeTimeOfDay(20, 0, 0, 0), !c.just_launched);
-    w.Tick();  // finds the window, or launches
-    const int launches = w.host.launches;
-    w.clock.wall_ms += 300;
-    w.host.TargetGone();
-    WatchdogTicker ticker;
-    EXPECT_EQ(ticker.RunOnTargetEnd(w.next_restart, w.host, w.clock, w.host.interval), c.tick_runs);
-    EXPECT_EQ(w.host.launches, launches + (c.tick_runs ? 1 : 0));
-    EXPECT_EQ(w.host.kills, 0);
-  }
+TEST(Watchdog, TargetEndedFromOutsideIsLaunchedAtOnce) {
+  Watchdog w;
+  w.Start(Wall(2026, 12, 15, 8, 0, 0), EncodeTimeOfDay(20, 0, 0, 0), true);
+  w.Tick();
+  w.clock.wall_ms += 300;
+  w.host.TargetGone();
+  WatchdogTicker ticker;
+  EXPECT_TRUE(ticker.RunOnTargetEnd(w.next_restart, w.host, w.clock));
+  EXPECT_EQ(w.host.launches, 1);
+  EXPECT_EQ(w.host.kills, 0);
+}
+
+TEST(Watchdog, HeldLaunchIsLookedAtEverySecondAndGoesWhenReleased) {
+  Watchdog w;
+  w.Start(Wall(2026, 12, 15, 8, 0, 0), EncodeTimeOfDay(20, 0, 0, 0), false);
+  w.host.held = true;
+  w.RunUntil(Wall(2026, 12, 15, 8, 0, 30));
+  EXPECT_EQ(w.host.launch_attempts, 0);
+  EXPECT_EQ(w.host.interval, kWatchIntervalMs);
+  w.host.held = false;
+  const auto released_at = w.clock.wall_ms;
+  w.Tick();
+  EXPECT_EQ(w.host.launches, 1);
+  EXPECT_LE(w.clock.wall_ms - released_at, 1000);
+  EXPECT_EQ(w.host.interval, kLaunchIntervalMs);
 }
 
 }  // namespace

@@ -99,6 +99,14 @@ bool StudioKeeper::WindowThere() {
   return !WindowGone(sight);
 }
 
+bool StudioKeeper::LaunchHeld() {
+  const std::uint64_t now = system_.SteadyMs();
+  for (LaunchHold* hold : holds_) {
+    if (hold->Holds(now)) return true;
+  }
+  return false;
+}
+
 void StudioKeeper::Launch(const std::string& path) {
   if (!session_.MayAct()) return;
   const LaunchOutcome outcome = system_.Launch(path);

@@ -68,6 +68,17 @@ class StudioSystem : public WindowQuestions, public MemoryQuestions, public BoxQ
   virtual bool ShuttingDown() = 0;
 };
 
+// Something that holds the studio's launch back for a while (a crash loop's
+// back-off, an installer at work): asked at each tick that finds no window,
+// before the launch, in the keeper's order.
+class LaunchHold {
+ public:
+  virtual ~LaunchHold() = default;
+  // True while the launch must wait; `steady_ms` is on the count that stands
+  // still while the PC sleeps.
+  virtual bool Holds(std::uint64_t steady_ms) = 0;
+};
+
 class StudioKeeper {
  public:
   StudioKeeper(StudioSystem& system, ActivityLog& log, Clock& clock);
@@ -97,6 +108,9 @@ class StudioKeeper {
   // hears of it, and its process is held from now on. A window gone lets its
   // process go, told first when it has ended (the end that the wait did not hear).
   bool WindowThere();
+  // True while something holds the launch back: the tick then launches nothing
+  // and looks again a second later.
+  bool LaunchHeld();
   // Launches the studio at `path`, and tells the journal how that went.
   void Launch(const std::string& path);
 
@@ -141,6 +155,8 @@ class StudioKeeper {
   MemoryCondition memory_;
   // The conditions of a standing studio, in the order they are checked.
   std::vector<StandingCondition*> conditions_;
+  // What may hold the launch back, in the order they are asked.
+  std::vector<LaunchHold*> holds_;
   Cause next_cause_ = Cause::kDaily;
   StudioWindow known_;  // the window last found, with its process
   // What this tick's conditions found, for the window test that follows them.

@@ -145,9 +145,11 @@ void WatchdogJournal::FinishBeforeLaunching(const std::string& path) {
   if (back) Tell(LogEvent::kNote, "The studio is there again: " + path);
 }
 
-void WatchdogJournal::Launched(const std::string& path, const std::string& folder) {
+void WatchdogJournal::Launched(const std::string& path, const std::string& folder, bool quiet) {
   const std::string where = folder.empty() ? "the current folder" : folder;
-  if (launched_at_) {
+  if (quiet) {
+    // The crash loop's lines tell these launches.
+  } else if (launched_at_) {
     // The latest launch brought no window within the 10 seconds to this one.
     if (!Repeats(TroubleKind::kNoWindow, path, "")) {
       Finish();
@@ -195,9 +197,15 @@ void WatchdogJournal::NothingToLaunch(const std::string& path) {
                      : "The studio file is missing: " + path + "; looking again every 10 seconds");
 }
 
-void WatchdogJournal::WindowSeen(unsigned long pid) {
+void WatchdogJournal::WindowSeen(unsigned long pid, bool quiet) {
   if (pid == 0) return;
   if (!AwaitingWindow() && pid == window_pid_) return;  // the window of every tick is no news
+  if (quiet) {
+    launched_at_.reset();
+    ending_.reset();
+    window_pid_ = pid;
+    return;
+  }
   Finish();
   std::string line = "Studio window found: process " + std::to_string(pid);
   if (launched_at_) {
@@ -242,6 +250,7 @@ void WatchdogJournal::EndedFor(Cause cause, unsigned long pid, const std::string
 void WatchdogJournal::ProcessExited(bool crashed, const std::string& line) {
   const CauseRow& row = RowOf(crashed ? Cause::kCrashed : Cause::kEnded);
   ending_ = row.cause;
+  if (crashed) launched_at_.reset();
   // A cause told at its launch has its event there; this line is then a note.
   Tell(row.told_at == ToldAt::kOwnLine ? row.event.kind : LogEvent::kNote, line);
 }

@@ -68,8 +68,9 @@ class WatchdogJournal {
  public:
   WatchdogJournal(ActivityLog& log, Clock& clock) : log_(log), clock_(clock) {}
 
-  // The shell took a launch of `path` in `folder`.
-  void Launched(const std::string& path, const std::string& folder);
+  // The shell took a launch of `path` in `folder`. `quiet` while a crash loop
+  // counts the launches rather than telling each: nothing is written.
+  void Launched(const std::string& path, const std::string& folder, bool quiet = false);
   // The shell refused the launch, for `reason`.
   void LaunchRefused(const std::string& path, const std::string& reason);
   // No file at `path` (or no path at all): nothing was launched.
@@ -78,8 +79,9 @@ class WatchdogJournal {
   // and while a trouble lasts (the studio may be started by other means).
   bool AwaitingWindow() const { return launched_at_.has_value() || trouble_.has_value(); }
   // The studio's window is there, shown by process `pid`: told at each tick that
-  // finds it. A line when it was awaited or its process is not the one seen last.
-  void WindowSeen(unsigned long pid);
+  // finds it. A line when it was awaited or its process is not the one seen
+  // last; none while `quiet` (a crash loop counts the launches).
+  void WindowSeen(unsigned long pid, bool quiet = false);
   // The restart of `cause` (one asked for, with its row's restart_words: the
   // daily one, the button's) ended the studio's process `pid` (pid 0: there was
   // no window to end), or could not, for `failure`.
@@ -92,7 +94,8 @@ class WatchdogJournal {
   void EndedFor(Cause cause, unsigned long pid, const std::string& seen, const std::string& failure);
   // The studio's process ended by itself or from outside, as `line` tells
   // (tell/studio_exit's TellExit): a crash when `crashed`. The launch
-  // that follows is told as caused by it.
+  // that follows is told as caused by it; after a crash, also while a launch
+  // still awaited its window (the launch is no retry of one without a window).
   void ProcessExited(bool crashed, const std::string& line);
 
  private:

@@ -19,6 +19,7 @@ bool LineWords::Match(std::string_view text) const {
 std::optional<Cause> CauseOfLine(std::string_view text) {
   for (const CauseRow& row : kCauseRows) {
     if (row.line.Match(text)) return row.cause;
+    if (!row.older_line.begins.empty() && row.older_line.Match(text)) return row.cause;
   }
   return std::nullopt;
 }

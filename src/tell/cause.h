@@ -32,6 +32,8 @@ enum class LogEvent {
   kLaunchRefused,     // the shell refused the launch: when it begins, hourly
   kNoWindow,          // launched again and again without a window for 10 minutes, then hourly
   kTroubleEnded,      // one of the three troubles above ended
+  kCrashLoop,         // the studio ended soon after each launch, three times in a row: one loop
+  kCrashLoopEnded,    // the studio ran for 10 minutes: the loop is over
   kSettingsNotSaved,  // the settings could not be saved
 };
 
@@ -87,6 +89,8 @@ struct CauseRow {
   // studio ended for it, in this version's words and in older versions'. A line
   // that says the studio could not be ended matches none.
   LineWords line;
+  // The same line in an older version's words, where they differ.
+  LineWords older_line{};
   // For a restart asked for (the daily one, the button): the words its lines
   // begin with, before ": ended the studio's process N". Empty for the others.
   std::string_view restart_words{};
@@ -134,7 +138,7 @@ inline constexpr std::array<CauseRow, 7> kCauseRows{{
     {.cause = Cause::kCrashed,
      .event = {LogEvent::kStudioCrashed, {2002, EventType::kWarning}, "crashed"},
      .told_at = ToldAt::kOwnLine,
-     .line = {.begins = "The studio crashed: process "},
+     .line = {.begins = "The studio crashed", .contains = ": process "},
      .after = ", after the studio crashed",
      .counted = true,
      .last_restart_words = "сбой программы",
@@ -142,7 +146,7 @@ inline constexpr std::array<CauseRow, 7> kCauseRows{{
     {.cause = Cause::kEnded,
      .event = {LogEvent::kStudioGone, {2000, EventType::kWarning}, "relaunched"},
      .told_at = ToldAt::kLaunch,
-     .line = {.begins = "The studio's process ", .contains = " ended: exit code "},
+     .line = {.begins = "The studio's process ", .contains = ": exit code "},
      .after = ", after the studio's process ended",
      .after_window_gone = ", after the studio's window was gone",
      .counted = true,
@@ -160,7 +164,8 @@ inline constexpr std::array<CauseRow, 7> kCauseRows{{
     {.cause = Cause::kMemory,
      .event = {LogEvent::kStudioMemory, {2004, EventType::kWarning}, "memory"},
      .told_at = ToldAt::kOwnLine,
-     .line = {.begins = "The studio uses ", .contains = " MB, above MaxMemoryMB=", .ends = ": restarting"},
+     .line = {.begins = "The studio's process ", .contains = " MB, above MaxMemoryMB=", .ends = ": restarting"},
+     .older_line = {.begins = "The studio uses ", .contains = " MB, above MaxMemoryMB=", .ends = ": restarting"},
      .ended = ": restarting",
      .after = ", after the studio passed its memory limit",
      .counted = true,
@@ -181,10 +186,12 @@ inline constexpr std::size_t kCauseCount = kCauseRows.size();
 
 // The kinds of news that are no cause of a restart. A note has no row: it is
 // for people reading the log only.
-inline constexpr std::array<EventRow, 7> kOtherEventRows{{
+inline constexpr std::array<EventRow, 9> kOtherEventRows{{
     {LogEvent::kStarted, {1000, EventType::kInformation}, "started"},
     {LogEvent::kEnded, {1001, EventType::kInformation}, "ended"},
     {LogEvent::kTroubleEnded, {1020, EventType::kInformation}, "trouble-ended"},
+    {LogEvent::kCrashLoopEnded, {1021, EventType::kInformation}, "crash-loop-ended"},
+    {LogEvent::kCrashLoop, {2005, EventType::kWarning}, "crash-loop"},
     {LogEvent::kFileMissing, {3000, EventType::kError}, "file-missing"},
     {LogEvent::kLaunchRefused, {3001, EventType::kError}, "launch-refused"},
     {LogEvent::kNoWindow, {3002, EventType::kError}, "no-window"},

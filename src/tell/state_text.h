@@ -12,6 +12,17 @@
 
 namespace orvanth {
 
+// A studio that ends soon after each launch, while the loop lasts: since
+// when, how many ends, the last exit code, and when the next launch comes.
+struct LoopState {
+  Moment since = 0;
+  long long ends = 0;
+  std::uint32_t last_code = 0;
+  // While a back-off waits: how long until the launch.
+  std::optional<std::uint64_t> next_launch_in_ms;
+  friend bool operator==(const LoopState&, const LoopState&) = default;
+};
+
 // What the box tells, gathered when it opens.
 struct StudioState {
   Moment now = 0;
@@ -29,6 +40,8 @@ struct StudioState {
   // MaxMemoryMB: 0 for no limit.
   unsigned memory_limit_mb = 0;
   Moment next_restart = 0;
+  // The crash loop, while it lasts.
+  std::optional<LoopState> crash_loop;
   StudioHistory history;
   std::string log_path;
   // Why a file of the log could not be read (the counts then miss its lines);

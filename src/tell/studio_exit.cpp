@@ -28,9 +28,6 @@ namespace {
 // language runtime's own code (0xE0434352 is .NET's, 0x0EEDFADE Delphi's and
 // C++Builder's), or one of the two warning statuses that are exceptions (an
 // int 3 left in a program, a misaligned access on a system that faults on it).
-bool IsCrashCode(std::uint32_t code) {
-  return code >= 0xC0000000 || code == 0x0EEDFADE || code == 0x80000003 || code == 0x80000002;
-}
 
 std::string Hex(std::uint32_t code) {
   std::string text = "0x";
@@ -38,17 +35,35 @@ std::string Hex(std::uint32_t code) {
   return text;
 }
 
+// "1.5 s after its launch": to a tenth of a second.
+std::string AfterLaunch(std::uint64_t ms) {
+  const std::uint64_t tenths = (ms + 50) / 100;
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s after its launch";
+}
+
 }  // namespace
 
-ExitTold TellExit(unsigned long pid, std::uint32_t code, bool ended_by_watchdog) {
+bool IsCrashCode(std::uint32_t code) {
+  return code >= 0xC0000000 || code == 0x0EEDFADE || code == 0x80000003 || code == 0x80000002;
+}
+
+std::string ExitCodeText(std::uint32_t code) {
+  if (!IsCrashCode(code)) return std::to_string(code);
+  std::string text = Hex(code);
+  if (const std::string_view name = CrashName(code); !name.empty()) text += " (" + std::string(name) + ")";
+  return text;
+}
+
+ExitTold TellExit(unsigned long pid, std::uint32_t code, bool ended_by_watchdog,
+                  std::optional<std::uint64_t> after_launch_ms) {
   if (ended_by_watchdog) return {};
+  const std::string when = after_launch_ms ? " " + AfterLaunch(*after_launch_ms) : std::string();
   if (!IsCrashCode(code)) {
-    return {ExitKind::kEnded,
-            "The studio's process " + std::to_string(pid) + " ended: exit code " + std::to_string(code)};
+    return {ExitKind::kEnded, "The studio's process " + std::to_string(pid) + " ended" + when +
+                                  ": exit code " + ExitCodeText(code)};
   }
-  std::string line = "The studio crashed: process " + std::to_string(pid) + ", exit code " + Hex(code);
-  if (const std::string_view name = CrashName(code); !name.empty()) line += " (" + std::string(name) + ")";
-  return {ExitKind::kCrashed, line};
+  return {ExitKind::kCrashed,
+          "The studio crashed" + when + ": process " + std::to_string(pid) + ", exit code " + ExitCodeText(code)};
 }
 
 }  // namespace orvanth

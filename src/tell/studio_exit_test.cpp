@@ -1,6 +1,8 @@
 // How the studio's process ended, told from its exit code.
 #include "tell/studio_exit.h"
 
+#include "tell/cause.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -62,6 +64,29 @@ TEST(TellExit, ACrashIsToldByItsCodeAndAPlainEndByItsNumber) {
   EXPECT_EQ(CrashName(0xC0000005), "access violation");
   EXPECT_EQ(CrashName(0xC0000001), "");
   EXPECT_EQ(CrashName(0), "");
+}
+
+TEST(TellExit, AnEndSoonAfterTheLaunchSaysHowSoonAndTheHistoryKnowsItsLine) {
+  const struct {
+    std::uint32_t code;
+    std::uint64_t after_ms;
+    const char* line;
+    Cause cause;
+  } cases[] = {
+      {0xC0000005, 1500, "The studio crashed 1.5 s after its launch: process 4120, exit code 0xC0000005 (access violation)",
+       Cause::kCrashed},
+      {0xC0000005, 12049, "The studio crashed 12.0 s after its launch: process 4120, exit code 0xC0000005 (access violation)",
+       Cause::kCrashed},
+      {0, 59950, "The studio's process 4120 ended 60.0 s after its launch: exit code 0", Cause::kEnded},
+      {1, 0, "The studio's process 4120 ended 0.0 s after its launch: exit code 1", Cause::kEnded},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const ExitTold told = TellExit(4120, c.code, false, c.after_ms);
+    EXPECT_EQ(told.line, c.line);
+    EXPECT_EQ(CauseOfLine(told.line), c.cause);
+    EXPECT_EQ(CauseOfLine(TellExit(4120, c.code, false).line), c.cause) << "the line without the time too";
+  }
 }
 
 }  // namespace

@@ -77,7 +77,8 @@ bool MemoryCondition::Holds(const StudioSight& sight) {
 
 void MemoryCondition::TellEnded(WatchdogJournal& journal, const StudioSight& sight, const std::string& failure) {
   journal.EndedFor(Cause::kMemory, sight.window.pid,
-                   "The studio uses " + std::to_string(last_mb_) + " MB, above MaxMemoryMB=" + std::to_string(limit_mb_),
+                   "The studio's process " + std::to_string(sight.window.pid) + " uses " + std::to_string(last_mb_) +
+                       " MB, above MaxMemoryMB=" + std::to_string(limit_mb_),
                    failure);
 }
 

@@ -1,13 +1,18 @@
 #include "watch/studio_keeper.h"
 
+#include <utility>
+
 #include "platform/path.h"
+#include "tell/studio_exit.h"
 
 namespace orvanth {
 
 StudioKeeper::StudioKeeper(StudioSystem& system, ActivityLog& log, Clock& clock)
     : system_(system),
       log_(log),
+      clock_(clock),
       journal_(log, clock),
+      crash_loop_(log),
       session_(log, [&system] { return system.ShuttingDown(); }, [&system] { return system.SteadyMs(); }),
       hung_(system, log),
       blocked_(system, log),
@@ -15,6 +20,7 @@ StudioKeeper::StudioKeeper(StudioSystem& system, ActivityLog& log, Clock& clock)
   // The order in which a standing studio's conditions are checked; the first
   // that holds ends it.
   conditions_ = {&hung_, &blocked_, &memory_};
+  holds_ = {&crash_loop_};
 }
 
 StudioWindow StudioKeeper::Find() { return known_ = system_.FindWindow(known_); }
@@ -23,8 +29,8 @@ void StudioKeeper::Follow(StudioWindow seen) {
   if (seen.pid != system_.Followed()) {
     // Another process, or none: the one followed goes, and its end, when it
     // has come, is told before its handle does.
-    TellHowItEnded();
-    own_end_pid_ = exit_told_pid_ = 0;
+    TellHowItEnded(seen.pid != 0);
+    own_end_pid_ = exit_told_pid_ = refused_pid_ = 0;
   }
   const std::optional<std::string> refused = system_.Follow(seen);
   if (!refused) return;
@@ -35,25 +41,54 @@ void StudioKeeper::Follow(StudioWindow seen) {
 
 std::string StudioKeeper::End() {
   const std::string failure = system_.End();
-  if (failure.empty()) own_end_pid_ = system_.Followed();
+  if (failure.empty()) {
+    own_end_pid_ = system_.Followed();
+  } else {
+    // Windows refuses the end of a studio that runs with higher rights, and
+    // would refuse it at every try: it is told once and not tried again while
+    // this process runs.
+    refused_pid_ = system_.Followed();
+  }
   return failure;
 }
 
-void StudioKeeper::TellHowItEnded() {
+namespace {
+
+// What an end the watchdog could not make says after the system's reason.
+constexpr char kNotTriedAgain[] = " Not tried again while this process runs.";
+
+}  // namespace
+
+bool StudioKeeper::TellHowItEnded(bool another_window) {
   const unsigned long pid = system_.Followed();
   // Windows ends the studio with the session: no end of the studio's own.
-  if (pid == 0 || pid == exit_told_pid_ || session_.HoldsBack()) return;
+  if (pid == 0 || pid == exit_told_pid_ || session_.HoldsBack()) return true;
   const ExitReading exit = system_.ExitCode();
-  if (exit.state != ExitState::kEnded) return;
+  if (exit.state != ExitState::kEnded) return true;
   exit_told_pid_ = pid;
-  const ExitTold told = TellExit(pid, exit.code, pid == own_end_pid_);
-  if (told.kind != ExitKind::kNone) journal_.ProcessExited(told.kind == ExitKind::kCrashed, told.line);
+  if (pid == own_end_pid_) return true;  // told by whatever ended it
+  const std::uint64_t now = system_.SteadyMs();
+  const bool launched = pid == launched_pid_;
+  std::optional<std::uint64_t> after_launch;
+  if (launched && now - launched_ms_ < kQuickEndMs) after_launch = now - launched_ms_;
+  const ExitTold told = TellExit(pid, exit.code, false, after_launch);
+  const bool crashed = told.kind == ExitKind::kCrashed;
+  // A launched process that ended without a crash and without a window: a
+  // launcher, when a studio window of another process is there (no fault);
+  // else the 10-second retry launches the studio again.
+  const bool windowless = launched && !launched_window_seen_ && !crashed;
+  if (windowless && another_window) return true;
+  const StudioEnd end{now, clock_.Now(), exit.code, crashed, windowless};
+  // In a crash loop the loop's lines tell it.
+  if (crash_loop_.Ended(end)) journal_.ProcessExited(crashed, told.line);
+  return !windowless;
 }
 
-void StudioKeeper::LetGo(bool tell) {
-  if (tell) TellHowItEnded();
+bool StudioKeeper::LetGo(bool tell, bool another_window) {
+  const bool at_once = tell ? TellHowItEnded(another_window) : true;
   system_.Release();
-  own_end_pid_ = exit_told_pid_ = 0;
+  own_end_pid_ = exit_told_pid_ = refused_pid_ = 0;
+  return at_once;
 }
 
 void StudioKeeper::EndForRestart() {
@@ -64,21 +99,34 @@ void StudioKeeper::EndForRestart() {
   // No window, or one that went before its process could be held: then there is
   // no owner to end, and nothing else may be ended in its place.
   const unsigned long pid = system_.Followed();
-  journal_.Ended(next_cause_, pid, pid ? End() : std::string());
-  next_cause_ = Cause::kDaily;
+  const Cause cause = std::exchange(next_cause_, Cause::kDaily);
+  crash_loop_.Reset(cause == Cause::kButton ? "after the restart asked for with the button" : "after the daily restart");
+  if (pid != 0 && pid == refused_pid_) {
+    journal_.Ended(cause, pid, "Windows refused its end before." + std::string(kNotTriedAgain));
+    return;
+  }
+  std::string failure = pid ? End() : std::string();
+  if (!failure.empty()) failure += kNotTriedAgain;
+  journal_.Ended(cause, pid, failure);
 }
 
 void StudioKeeper::CheckConditions() {
   found_this_tick_.reset();
   const StudioSight sight{Find(), system_.SteadyMs()};
-  for (StandingCondition* condition : conditions_) {
-    if (!condition->Holds(sight)) continue;
-    if (!session_.MayAct()) break;
-    for (StandingCondition* each : conditions_) each->Forget();
-    Follow(sight.window);
-    const std::string failure = End();
-    condition->TellEnded(journal_, sight, failure);
-    return;  // the window test looks again: the window may linger a moment
+  // A process whose end Windows refused runs on unwatched: trying again would
+  // tell the same refusal at every tick.
+  if (sight.window.pid == 0 || sight.window.pid != refused_pid_) {
+    for (StandingCondition* condition : conditions_) {
+      if (!condition->Holds(sight)) continue;
+      if (!session_.MayAct()) break;
+      for (StandingCondition* each : conditions_) each->Forget();
+      Follow(sight.window);
+      std::string failure = End();
+      if (failure.empty()) crash_loop_.Reset("after the watchdog ended the studio");
+      if (!failure.empty()) failure += kNotTriedAgain;
+      condition->TellEnded(journal_, sight, failure);
+      return;  // the window test looks again: the window may linger a moment
+    }
   }
   found_this_tick_ = sight.window;
 }
@@ -91,12 +139,15 @@ bool StudioKeeper::WindowThere() {
   // The journal tells the window after a launch (which process, how soon), and
   // a window whose process it has not seen before (a studio running at the start,
   // or started by other means).
-  if (sight.window.pid) journal_.WindowSeen(sight.window.pid);
+  if (sight.window.pid) journal_.WindowSeen(sight.window.pid, crash_loop_.Told());
   // Its process is held from now on; its end runs the next tick at once. A
   // window gone lets the process go, told first when it has ended: this is
   // where an end is told that the wait did not hear.
   Follow(sight.window);
-  return !WindowGone(sight);
+  if (WindowGone(sight)) return false;
+  if (sight.window.pid != 0 && sight.window.pid == launched_pid_) launched_window_seen_ = true;
+  crash_loop_.Running(system_.SteadyMs());
+  return true;
 }
 
 bool StudioKeeper::LaunchHeld() {
@@ -109,10 +160,22 @@ bool StudioKeeper::LaunchHeld() {
 
 void StudioKeeper::Launch(const std::string& path) {
   if (!session_.MayAct()) return;
+  if (path != launched_path_) {
+    // Another studio: its ends are its own.
+    crash_loop_.Reset("for the new studio path " + path);
+    launched_path_ = path;
+  }
   const LaunchOutcome outcome = system_.Launch(path);
   switch (outcome.result) {
     case LaunchResult::kLaunched:
-      journal_.Launched(path, FolderPart(path));
+      // The process the shell started is followed from its launch, so that an
+      // end before its window shows is seen at once, with its exit code.
+      own_end_pid_ = exit_told_pid_ = refused_pid_ = 0;
+      launched_pid_ = outcome.pid;
+      launched_window_seen_ = false;
+      launched_ms_ = system_.SteadyMs();
+      crash_loop_.Launched(launched_ms_);
+      journal_.Launched(path, FolderPart(path), crash_loop_.Told());
       break;
     case LaunchResult::kNoFile:
       journal_.NothingToLaunch(path);
@@ -130,11 +193,13 @@ bool StudioKeeper::ProcessEnded(unsigned long pid) {
     case EndedAction::kRelease:
       LetGo(false);
       return false;
-    case EndedAction::kTickNow:
+    case EndedAction::kTickNow: {
       // Its end is told and handled: its handle goes, and the next window found
-      // is followed afresh.
-      LetGo(true);
-      return true;
+      // is followed afresh. A window of another process already there (the
+      // studio that a launcher started) makes a launcher's end no fault.
+      const StudioWindow seen = Find();
+      return LetGo(true, seen.pid != 0 && seen.pid != system_.Followed());
+    }
   }
   return false;
 }

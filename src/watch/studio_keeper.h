@@ -18,6 +18,8 @@
 
 #include "platform/moment.h"
 #include "tell/activity_log.h"
+#include "watch/crash_loop.h"
+#include "watch/launch_hold.h"
 #include "watch/session_end.h"
 #include "watch/studio_conditions.h"
 
@@ -28,6 +30,9 @@ enum class LaunchResult { kLaunched, kNoFile, kRefused };
 struct LaunchOutcome {
   LaunchResult result = LaunchResult::kNoFile;
   std::string failure;  // the shell's reason, with kRefused
+  // The process the shell started, followed from now on; 0 when the shell gave
+  // none (a document opened by a program already running, say).
+  unsigned long pid = 0;
 };
 
 // The followed process's exit code, as the system tells it.
@@ -62,21 +67,12 @@ class StudioSystem : public WindowQuestions, public MemoryQuestions, public BoxQ
   virtual std::string End() = 0;
   // The followed process's exit code, through its handle.
   virtual ExitReading ExitCode() = 0;
-  // Asks the shell to open `path` in its folder, with no box of its own.
+  // Asks the shell to open `path` in its folder, with no box of its own. The
+  // process it starts, when it gives one, is held by one handle and waited on
+  // from now on, as Follow holds a window's.
   virtual LaunchOutcome Launch(const std::string& path) = 0;
   // Whether Windows says that the session is ending (SM_SHUTTINGDOWN).
   virtual bool ShuttingDown() = 0;
-};
-
-// Something that holds the studio's launch back for a while (a crash loop's
-// back-off, an installer at work): asked at each tick that finds no window,
-// before the launch, in the keeper's order.
-class LaunchHold {
- public:
-  virtual ~LaunchHold() = default;
-  // True while the launch must wait; `steady_ms` is on the count that stands
-  // still while the PC sleeps.
-  virtual bool Holds(std::uint64_t steady_ms) = 0;
 };
 
 class StudioKeeper {
@@ -99,10 +95,12 @@ class StudioKeeper {
   // The steps of the watchdog's tick, in the order the tick takes them.
   // Before the tick: false while the Windows session ends (the tick does nothing).
   bool MayTick() { return !session_.HoldsBack(); }
-  // The daily restart, or the one asked for: ends the studio's process.
+  // The daily restart, or the one asked for: ends the studio's process. A
+  // process whose end Windows refused once is not tried again.
   void EndForRestart();
   // A tick that is no restart: the conditions of a standing studio, in order;
-  // the first that holds has its process ended.
+  // the first that holds has its process ended. A process whose end Windows
+  // refused is told once and left to run: no condition is checked on it again.
   void CheckConditions();
   // True when the studio's window is there (found once per tick); the journal
   // hears of it, and its process is held from now on. A window gone lets its
@@ -120,7 +118,9 @@ class StudioKeeper {
   void Rescheduled() { next_cause_ = Cause::kDaily; }
 
   // The process waited on ended (`pid`): how it ended is told, unless the
-  // watchdog ended it; true when the tick is to run at once.
+  // watchdog ended it; true when the tick is to run at once. A launched process
+  // that ended without a crash before its window was seen waits for the
+  // 10-second retry (a launcher may have started the studio's real process).
   bool ProcessEnded(unsigned long pid);
 
   // The Windows session's end (watch/session_end): true from EndCancelled
@@ -131,6 +131,8 @@ class StudioKeeper {
 
   // The studio's window now, its process held: for the state box.
   StudioWindow StudioNow();
+  // The crash loop while it lasts, for the state box.
+  std::optional<LoopState> CrashLoopNow() const { return crash_loop_.State(system_.SteadyMs()); }
 
  private:
   StudioWindow Find();
@@ -141,14 +143,19 @@ class StudioKeeper {
   // end is the watchdog's own, told by whoever ended it, never as a crash.
   std::string End();
   // Tells how the followed process ended, once, when it has ended and the
-  // watchdog did not end it. Not while the Windows session ends.
-  void TellHowItEnded();
+  // watchdog did not end it. Not while the Windows session ends. `another_window`:
+  // a studio window of another process is there (a launcher's studio). False
+  // when the launch after it waits for the 10-second retry.
+  bool TellHowItEnded(bool another_window = false);
   // The followed process let go (its end handled): told first, then released.
-  void LetGo(bool tell);
+  // False when the launch after it waits for the 10-second retry.
+  bool LetGo(bool tell, bool another_window = false);
 
   StudioSystem& system_;
   ActivityLog& log_;
+  Clock& clock_;
   WatchdogJournal journal_;
+  CrashLoop crash_loop_;
   SessionEndGate session_;
   HungCondition hung_;
   BlockedCondition blocked_;
@@ -163,6 +170,13 @@ class StudioKeeper {
   std::optional<StudioWindow> found_this_tick_;
   unsigned long own_end_pid_ = 0;   // the followed process, when the watchdog ended it
   unsigned long exit_told_pid_ = 0; // the followed process, once its end is told
+  unsigned long refused_pid_ = 0;   // the followed process, once Windows refused its end
+  // The process the latest launch started, when the shell gave it; whether a
+  // tick has seen a window of it; and when it was launched, on the steady count.
+  unsigned long launched_pid_ = 0;
+  bool launched_window_seen_ = false;
+  std::uint64_t launched_ms_ = 0;
+  std::string launched_path_;  // the path of the latest launch
 };
 
 }  // namespace orvanth

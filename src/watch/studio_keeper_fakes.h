@@ -116,6 +116,12 @@ struct FakeStudio : StudioSystem {
   }
   LaunchOutcome Launch(const std::string& path) override {
     calls.push_back("launch " + path);
+    if (launch.result == LaunchResult::kLaunched && launch.pid) {
+      // The shell's process, held from its launch.
+      followed = launch.pid;
+      held = true;
+      exited.reset();
+    }
     return launch;
   }
   bool ShuttingDown() override { return shutting_down; }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -313,7 +314,8 @@ TEST(StudioKeeper, AStudioAboveItsMemoryLimitIsEndedAndLaunchedAgain) {
   EXPECT_TRUE(k.keeper.ProcessEnded(4120));
   EXPECT_FALSE(k.Tick());
   EXPECT_EQ(k.log.lines, (std::vector<std::string>{"Studio window found: process 4120",
-                                                   "The studio uses 200 MB, above MaxMemoryMB=64: restarting",
+                                                   "The studio's process 4120 uses 200 MB, above MaxMemoryMB=64: "
+                                                   "restarting",
                                                    "Launching C:\\S\\s.exe in C:\\S\\, after the studio passed its "
                                                    "memory limit"}));
   EXPECT_EQ(k.log.kinds, (std::vector<LogEvent>{LogEvent::kNote, LogEvent::kStudioMemory, LogEvent::kNote}));
@@ -363,6 +365,142 @@ TEST(StudioKeeper, AStudioStoppedByItsBoxIsToldOrEndedAsTheItemSays) {
                              "Launching C:\\S\\s.exe in C:\\S\\, after the studio was stopped by a box"}));
   EXPECT_EQ(k.log.kinds, (std::vector<LogEvent>{LogEvent::kNote, LogEvent::kNote, LogEvent::kStudioBlocked,
                                                 LogEvent::kNote}));
+}
+
+// The launched process is followed from its launch: a crash before its window
+// shows is told at once, with how soon, and launched again at once the first
+// time; the second quick crash in a row waits 10 s, the tick looking each second.
+TEST(StudioKeeper, ACrashSoonAfterTheLaunchIsToldAtOnceAndTheNextOneBackedOff) {
+  Keeper k;
+  k.studio.window = {};
+  k.studio.launch.pid = 5000;
+  EXPECT_FALSE(k.Tick());
+  EXPECT_EQ(k.studio.Watched(), 5000u) << "followed from its launch";
+  k.studio.now_ms += 1500;
+  k.studio.exited = 0xC0000005;
+  EXPECT_TRUE(k.keeper.ProcessEnded(5000)) << "the tick runs at once";
+  EXPECT_TRUE(k.log.Has("The studio crashed 1.5 s after its launch: process 5000, exit code 0xC0000005 (access violation)"));
+  EXPECT_FALSE(k.keeper.LaunchHeld());
+  EXPECT_FALSE(k.Tick());
+  EXPECT_EQ(k.log.lines.back(), "Launching C:\\S\\s.exe in C:\\S\\, after the studio crashed");
+
+  k.studio.now_ms += 1500;
+  k.studio.exited = 0xC0000005;
+  EXPECT_TRUE(k.keeper.ProcessEnded(5000));
+  k.keeper.CheckConditions();
+  EXPECT_FALSE(k.keeper.WindowThere());
+  EXPECT_TRUE(k.keeper.LaunchHeld());
+  k.studio.now_ms += 9999;
+  EXPECT_TRUE(k.keeper.LaunchHeld());
+  k.studio.now_ms += 1;
+  EXPECT_FALSE(k.keeper.LaunchHeld());
+  EXPECT_EQ(k.log.Count("The studio crashed 1.5 s after its launch"), 2);
+}
+
+// A launched process that ends without a crash before its window: with a studio
+// window of another process there (a launcher), no fault, and that window's
+// process is followed; without one, told plainly and left to the 10-second retry.
+TEST(StudioKeeper, ALauncherThatEndsIsNoFaultAndAnEndWithoutAWindowWaitsForTheRetry) {
+  Keeper launcher;
+  launcher.studio.window = {};
+  launcher.studio.launch.pid = 5000;
+  launcher.Tick();
+  launcher.studio.now_ms += 300;
+  launcher.studio.exited = 0;
+  launcher.studio.window = {0x100, 4120};
+  EXPECT_TRUE(launcher.keeper.ProcessEnded(5000));
+  EXPECT_TRUE(launcher.Tick());
+  EXPECT_EQ(launcher.studio.Watched(), 4120u);
+  EXPECT_FALSE(launcher.log.Has("ended"));
+
+  Keeper windowless;
+  windowless.studio.window = {};
+  windowless.studio.launch.pid = 5000;
+  windowless.Tick();
+  windowless.studio.now_ms += 300;
+  windowless.studio.exited = 0;
+  EXPECT_FALSE(windowless.keeper.ProcessEnded(5000)) << "the 10-second retry stays";
+  EXPECT_TRUE(windowless.log.Has("The studio's process 5000 ended 0.3 s after its launch: exit code 0"));
+  EXPECT_EQ(windowless.log.kinds.back(), LogEvent::kNote);
+  EXPECT_FALSE(windowless.keeper.LaunchHeld());
+}
+
+// The third quick end in a row is one loop: told once (event 2005), the
+// launches and ends after it counted, not told; a restart asked for starts
+// the count afresh.
+TEST(StudioKeeper, ACrashLoopIsToldOnceAndTheButtonStartsItAfresh) {
+  Keeper k;
+  k.studio.window = {};
+  k.studio.launch.pid = 5000;
+  for (int i = 0; i < 6; ++i) {
+    while (k.keeper.LaunchHeld()) k.studio.now_ms += 1000;
+    k.Tick();
+    k.studio.now_ms += 1500;
+    k.studio.exited = 0xC0000005;
+    k.keeper.ProcessEnded(5000);
+  }
+  EXPECT_EQ(k.log.Count("The studio crashed"), 2);
+  EXPECT_EQ(k.log.Count("Launching"), 3) << "the first, and one after each of the two crashes told";
+  EXPECT_EQ(k.log.Count("The studio ends soon after each launch: 3 times since "), 1);
+  EXPECT_EQ(std::count(k.log.kinds.begin(), k.log.kinds.end(), LogEvent::kCrashLoop), 1);
+  ASSERT_TRUE(k.keeper.CrashLoopNow());
+  EXPECT_EQ(k.keeper.CrashLoopNow()->ends, 6);
+  EXPECT_TRUE(k.keeper.LaunchHeld());
+
+  k.keeper.RestartAsked();
+  k.keeper.EndForRestart();
+  EXPECT_FALSE(k.keeper.CrashLoopNow());
+  EXPECT_FALSE(k.keeper.LaunchHeld()) << "the button's restart launches at once";
+  EXPECT_TRUE(k.log.Has("The crash loop's count starts afresh, after the restart asked for with the button (6 ends"));
+}
+
+// An end that Windows refuses (a studio running as administrator) is tried
+// once and told once, whatever asked for it; the process runs on, and an hour
+// of ticks neither tries nor tells it again.
+TEST(StudioKeeper, AnEndWindowsRefusesIsTriedAndToldOnce) {
+  const struct {
+    const char* name;
+    std::function<void(Keeper&)> set;
+    const char* line;
+  } cases[] = {
+      {"memory", [](Keeper& k) { k.keeper.SetMaxMemoryMB(64); k.studio.memory = 200 * kBytesPerMB; },
+       "The studio's process 4120 uses 200 MB, above MaxMemoryMB=64: could not end its process 4120: Access is "
+       "denied. Not tried again while this process runs."},
+      {"box", [](Keeper& k) { k.keeper.SetBlockedOptions(true, 1); k.studio.box = 0x300; k.studio.box_texts[0x300] = {"Error", "Disk full"}; },
+       "could not end its process 4120: Access is denied. Not tried again"},
+      {"hung", [](Keeper& k) { k.keeper.SetHungOptions(true, 10); },
+       "The studio has not answered for"},
+      {"daily", [](Keeper& k) { k.keeper.Rescheduled(); },
+       "Daily restart: could not end the studio's process 4120: Access is denied. Not tried again while this process "
+       "runs."},
+      {"button", [](Keeper& k) { k.keeper.RestartAsked(); },
+       "Restart asked for with the button: could not end the studio's process 4120: Access is denied."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Keeper k;
+    k.studio.refuse_end = "Access is denied.";
+    c.set(k);
+    const bool restart = std::string(c.name) == "daily" || std::string(c.name) == "button";
+    k.Tick();
+    if (std::string(c.name) == "hung") k.studio.AnswerAll();  // answered once: its silence counts from here
+    if (restart) k.keeper.EndForRestart();
+    for (int second = 1; second <= 3600; ++second) {
+      k.studio.now_ms = second * 1000ull;
+      k.Tick();
+    }
+    EXPECT_EQ(std::count(k.studio.calls.begin(), k.studio.calls.end(), "end 4120"), 1);
+    EXPECT_EQ(k.log.Count(c.line), 1);
+    EXPECT_EQ(k.log.Count("could not end"), 1);
+    EXPECT_EQ(k.log.Count("Launching"), 0) << "the studio runs on";
+    if (restart) {
+      // Asked again: told, not tried.
+      k.keeper.RestartAsked();
+      k.keeper.EndForRestart();
+      EXPECT_EQ(std::count(k.studio.calls.begin(), k.studio.calls.end(), "end 4120"), 1);
+      EXPECT_TRUE(k.log.Has("Windows refused its end before. Not tried again while this process runs."));
+    }
+  }
 }
 
 }  // namespace

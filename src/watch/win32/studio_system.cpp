@@ -44,6 +44,11 @@ std::uintptr_t SystemStudio::BlockingBox(StudioWindow window) {
 
 BoxText SystemStudio::ReadBox(std::uintptr_t box) { return ReadBoxText(reinterpret_cast<HWND>(box)); }
 
-LaunchOutcome SystemStudio::Launch(const std::string& path) { return LaunchOrvanth(launch_owner_, path); }
+LaunchOutcome SystemStudio::Launch(const std::string& path) {
+  HANDLE process = nullptr;
+  const LaunchOutcome outcome = LaunchOrvanth(launch_owner_, path, &process);
+  if (process) process_.Adopt(process, outcome.pid);
+  return outcome;
+}
 
 }  // namespace orvanth::win32

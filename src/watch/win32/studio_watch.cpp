@@ -132,9 +132,9 @@ class SystemCalls : public ProcessCalls {
   }
 };
 
-// Everything asked of the studio's process: waited on, ended, asked its times
-// and exit code (the least right to ask there is, Windows Vista and later), and
-// its memory, which Microsoft documents as needing the right to read it too.
+// Everything asked of the studio's process: waited on, ended, asked its times,
+// exit code and memory (the least right to ask there is, Windows Vista and
+// later), and read, which older systems asked for its memory.
 constexpr DWORD kEveryRight = SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_VM_READ;
 // What Windows still grants on a studio of this user that runs as administrator
 // while the watchdog does not: the integrity check refuses the rights to end it
@@ -200,7 +200,23 @@ FollowResult StudioProcess::Follow(StudioWindow seen) {
     open_error_ = ERROR_INVALID_WINDOW_HANDLE;
     return FollowResult::kWindowGone;
   }
-  pid_ = seen.pid;
+  Hold(process, seen.pid);
+  return limited ? FollowResult::kLimited : FollowResult::kOpened;
+}
+
+void StudioProcess::Adopt(HANDLE process, unsigned long pid) {
+  Close();
+  if (!process) return;
+  if (pid == 0) {
+    // A handle whose id the system would not tell cannot be matched to a window.
+    calls_.Close(process);
+    return;
+  }
+  Hold(process, pid);
+}
+
+void StudioProcess::Hold(HANDLE process, unsigned long pid) {
+  pid_ = pid;
   handle_ = process;
   open_error_ = ERROR_SUCCESS;
   if (window_) {
@@ -210,7 +226,6 @@ FollowResult StudioProcess::Follow(StudioWindow seen) {
     // Not waited on: the next tick notices the end.
     if (wait->registered) wait_ = std::move(wait);
   }
-  return limited ? FollowResult::kLimited : FollowResult::kOpened;
 }
 
 void StudioProcess::Close() {

@@ -138,6 +138,10 @@ class StudioProcess {
   // window is asked again for its process, so that a handle on a process that
   // took a gone window's id is closed at once; then its end is waited for.
   FollowResult Follow(StudioWindow seen);
+  // Holds `process` (process `pid`), which the launch just started, from now
+  // on, and waits for its end: the handle is the caller's no more. The process
+  // followed before is let go.
+  void Adopt(HANDLE process, unsigned long pid);
   // Lets the process go: its wait stopped, its handle closed. After its end was
   // handled, or when the studio's window is gone.
   void Close();
@@ -156,13 +160,16 @@ class StudioProcess {
   // The exit code once the process has ended. A process still running reads
   // STILL_ACTIVE, which a process may also end with: the handle then tells.
   ProcessExit ExitCode() const;
-  // The commit charge (CommitBytes of GetProcessMemoryInfo's counters). Microsoft
-  // documents the call as needing PROCESS_VM_READ besides the right to ask, which
-  // a handle opened to wait and ask only lacks.
+  // The commit charge (CommitBytes of GetProcessMemoryInfo's counters). The call
+  // needs only the right to ask (PROCESS_QUERY_LIMITED_INFORMATION), which a
+  // handle opened to wait and ask has too; PROCESS_VM_READ was needed on
+  // Windows XP alone.
   ProcessMemory Memory() const;
 
  private:
   struct Wait;
+  // Holds the open `process` as the one followed, and waits for its end.
+  void Hold(HANDLE process, unsigned long pid);
   ProcessCalls& calls_;
   HWND window_;
   UINT message_;

@@ -15,7 +15,8 @@ TargetEnd CloseOrvanthProcess(StudioProcess& studio) {
   return {studio.Pid(), studio.End()};
 }
 
-LaunchOutcome LaunchOrvanth(HWND owner, const std::string& path_utf8) {
+LaunchOutcome LaunchOrvanth(HWND owner, const std::string& path_utf8, HANDLE* process) {
+  if (process) *process = nullptr;
   const std::wstring path = win32::Widen(path_utf8);
   if (!win32::IsExistingFile(path)) return {LaunchResult::kNoFile, {}};
   const std::wstring folder = win32::Widen(FolderPart(path_utf8));
@@ -28,7 +29,9 @@ LaunchOutcome LaunchOrvanth(HWND owner, const std::string& path_utf8) {
   // SEE_MASK_NOASYNC is left out: this thread keeps its message loop for the
   // program's life, so a launch through DDE can finish there, as the shell's
   // documentation allows, instead of holding the tick.
-  info.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOZONECHECKS;
+  // SEE_MASK_NOCLOSEPROCESS: the studio's process is followed from its launch,
+  // so that an end before its window shows is seen at once.
+  info.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOZONECHECKS | (process ? SEE_MASK_NOCLOSEPROCESS : 0);
   info.hwnd = owner;
   info.lpVerb = L"open";
   info.lpFile = path.c_str();
@@ -36,7 +39,14 @@ LaunchOutcome LaunchOrvanth(HWND owner, const std::string& path_utf8) {
   // Empty for a name without a folder: the studio then starts in the current folder.
   info.lpDirectory = folder.c_str();
   info.nShow = SW_SHOWNORMAL;
-  if (::ShellExecuteExW(&info)) return {LaunchResult::kLaunched, {}};
+  if (::ShellExecuteExW(&info)) {
+    LaunchOutcome launched{LaunchResult::kLaunched, {}};
+    if (process && info.hProcess) {
+      *process = info.hProcess;
+      launched.pid = ::GetProcessId(info.hProcess);
+    }
+    return launched;
+  }
   const DWORD error = ::GetLastError();
   return {LaunchResult::kRefused, ShellRefusalReason(error, reinterpret_cast<INT_PTR>(info.hInstApp))};
 }

@@ -30,8 +30,10 @@ TargetEnd CloseOrvanthProcess(StudioProcess& studio);
 // rights still brings Windows' consent prompt (no flag turns it off), and the
 // call returns when it is answered; a "No" is a refusal like any other. Waits
 // neither for the studio's window nor for its start-up, and examines nothing
-// afterwards.
-LaunchOutcome LaunchOrvanth(HWND owner, const std::string& path_utf8);
+// afterwards. The process the shell started comes back in `process` when the
+// shell gives one (a handle the caller owns, with its id in the outcome); null
+// otherwise, as for a launch that goes through a program already running.
+LaunchOutcome LaunchOrvanth(HWND owner, const std::string& path_utf8, HANDLE* process = nullptr);
 
 // Why the shell refused to open a file: the system's text for `last_error`, the
 // thread's last error taken right after the call; when that is 0, the text for

@@ -124,6 +124,7 @@ StudioNow Watchdog::StudioForStateBox() {
     studio.memory = process.Memory();
   }
   studio.memory_limit_mb = opened_->keeper.MaxMemoryMB();
+  studio.crash_loop = opened_->keeper.CrashLoopNow();
   return studio;
 }
 

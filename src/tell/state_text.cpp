@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "tell/studio_exit.h"
+
 namespace orvanth {
 namespace {
 
@@ -58,6 +60,30 @@ std::string MemoryLine(const StudioState& state) {
   return state.memory_limit_mb ? line + " Предел " + limit : line;
 }
 
+// "30 с", "5 мин": the wait until a launch, rounded up.
+std::string WaitWords(std::uint64_t ms) {
+  const std::uint64_t seconds = (ms + 999) / 1000;
+  if (seconds < 60) return std::to_string(seconds) + " с";
+  return std::to_string((seconds + 59) / 60) + " мин";
+}
+
+// "1 раз", "3 раза", "7 раз", "22 раза": a count of times in Russian.
+std::string TimesWords(long long n) {
+  const long long last = n % 10, last_two = n % 100;
+  const bool few = last >= 2 && last <= 4 && (last_two < 12 || last_two > 14);
+  return std::to_string(n) + (few ? " раза" : " раз");
+}
+
+// The crash loop while it lasts: "Программа завершается вскоре после каждого
+// запуска: 7 раз с 17.12.2026 14:03:10, последний код выхода 0xC0000005
+// (access violation); следующий запуск через 5 мин."
+std::string LoopLine(const LoopState& loop) {
+  return "Программа завершается вскоре после каждого запуска: " + TimesWords(loop.ends) + " с " +
+         FormatStateMoment(loop.since) + ", последний код выхода " + ExitCodeText(loop.last_code) +
+         (loop.next_launch_in_ms ? "; следующий запуск через " + WaitWords(*loop.next_launch_in_ms) + "."
+                                 : "; запускается снова сразу.");
+}
+
 }  // namespace
 
 std::string FormatStateMoment(Moment moment) {
@@ -78,7 +104,8 @@ std::string FormatStateDuration(double seconds) {
 
 std::string StateText(const StudioState& state) {
   std::string text = "Программа: " + (state.studio_path.empty() ? std::string("путь не задан") : state.studio_path) +
-                     "\n" + StudioLine(state) + "\n" + (state.pid ? MemoryLine(state) + "\n" : "") + "\n";
+                     "\n" + StudioLine(state) + "\n" + (state.pid ? MemoryLine(state) + "\n" : "") +
+                     (state.crash_loop ? LoopLine(*state.crash_loop) + "\n" : "") + "\n";
   text += "Следующий ежедневный перезапуск: " + FormatStateMoment(state.next_restart) + ".\n";
   const StudioHistory& history = state.history;
   if (history.last_restart) {

@@ -128,6 +128,18 @@ TEST(StateText, EachStateHasItsLine) {
       {"start time refused without a reason", [](StudioState& s) { s.started.reset(); },
        "\nРаботает, процесс 4120; время запуска система не сообщила.\n", "Работает с"},
       {"no path set", [](StudioState& s) { s.studio_path.clear(); }, "Программа: путь не задан\n", "OrvanthStudio"},
+      {"a crash loop, waiting",
+       [](StudioState& s) {
+         s.pid = 0;
+         s.crash_loop = LoopState{At(15, 14, 3, 10), 7, 0xC0000005, 61000};
+       },
+       "\nНе запущена.\nПрограмма завершается вскоре после каждого запуска: 7 раз с 15.12.2026 14:03:10, последний "
+       "код выхода 0xC0000005 (access violation); следующий запуск через 2 мин.\n\n",
+       "Память"},
+      {"a crash loop of plain ends", [](StudioState& s) { s.crash_loop = LoopState{At(15, 14, 3, 10), 3, 1, {}}; },
+       "Память: 212 МБ.\nПрограмма завершается вскоре после каждого запуска: 3 раза с 15.12.2026 14:03:10, последний "
+       "код выхода 1; запускается снова сразу.\n\n",
+       "следующий запуск"},
       {"last restart by the button",
        [](StudioState& s) { s.history.last_restart = RestartRecord{At(15, 7, 1, 2), Cause::kButton}; },
        "Последний перезапуск: 15.12.2026 07:01:02, кнопкой «Перезапустить сейчас».\n", "ежедневный."},

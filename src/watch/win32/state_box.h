@@ -3,6 +3,7 @@
 // read back from both files of the activity log. Its text is StateText's.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/file_steps.h"
@@ -24,6 +25,7 @@ struct StudioNow {
   ProcessStart start;
   ProcessMemory memory;  // its commit charge, through the same handle
   unsigned memory_limit_mb = 0;  // MaxMemoryMB: 0 for no limit
+  std::optional<LoopState> crash_loop;  // while the studio ends soon after each launch
 };
 
 // The box's state: `studio`, and the history of both files of the log at

@@ -247,10 +247,11 @@ void WatchdogJournal::EndedFor(Cause cause, unsigned long pid, const std::string
   Tell(row.event.kind, seen + ended);
 }
 
-void WatchdogJournal::ProcessExited(bool crashed, const std::string& line) {
+void WatchdogJournal::ProcessExited(bool crashed, const std::string& line, bool quiet) {
   const CauseRow& row = RowOf(crashed ? Cause::kCrashed : Cause::kEnded);
   ending_ = row.cause;
   if (crashed) launched_at_.reset();
+  if (quiet) return;
   // A cause told at its launch has its event there; this line is then a note.
   Tell(row.told_at == ToldAt::kOwnLine ? row.event.kind : LogEvent::kNote, line);
 }

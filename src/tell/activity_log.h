@@ -96,7 +96,8 @@ class WatchdogJournal {
   // (tell/studio_exit's TellExit): a crash when `crashed`. The launch
   // that follows is told as caused by it; after a crash, also while a launch
   // still awaited its window (the launch is no retry of one without a window).
-  void ProcessExited(bool crashed, const std::string& line);
+  // `quiet` while a crash loop counts the ends: nothing is written.
+  void ProcessExited(bool crashed, const std::string& line, bool quiet = false);
 
  private:
   enum class TroubleKind { kRefused, kNoWindow, kMissing };

@@ -80,7 +80,7 @@ bool StudioKeeper::TellHowItEnded(bool another_window) {
   if (windowless && another_window) return true;
   const StudioEnd end{now, clock_.Now(), exit.code, crashed, windowless};
   // In a crash loop the loop's lines tell it.
-  if (crash_loop_.Ended(end)) journal_.ProcessExited(crashed, told.line);
+  journal_.ProcessExited(crashed, told.line, !crash_loop_.Ended(end));
   return !windowless;
 }
 

@@ -452,6 +452,9 @@ TEST(StudioKeeper, ACrashLoopIsToldOnceAndTheButtonStartsItAfresh) {
   EXPECT_FALSE(k.keeper.CrashLoopNow());
   EXPECT_FALSE(k.keeper.LaunchHeld()) << "the button's restart launches at once";
   EXPECT_TRUE(k.log.Has("The crash loop's count starts afresh, after the restart asked for with the button (6 ends"));
+  k.Tick();
+  EXPECT_EQ(k.log.lines.back(), "Launching C:\\S\\s.exe in C:\\S\\, after the studio crashed")
+      << "told again, as a launch after a crash";
 }
 
 // An end that Windows refuses (a studio running as administrator) is tried

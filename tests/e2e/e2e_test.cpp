@@ -537,6 +537,42 @@ void EndStudioWith(DWORD code) {
   ::PostMessageW(studio, ::RegisterWindowMessageW(L"OrvanthStandIn.Exit"), code, 0);
 }
 
+// A studio that crashes at every start, soon after its window shows: each
+// crash is seen at once through the launch's own process; the first is
+// launched again at once, the second after 10 s, and the third is one loop,
+// told once with its next launch 30 s on. The window answers throughout.
+TEST_F(Program, AStudioThatCrashesAtEachStartIsBackedOffAndToldOnceAsALoop) {
+  // The stand-in inherits it through the watchdog.
+  ::SetEnvironmentVariableW(L"ORVANTH_STAND_IN_CRASH_MS", L"1500");
+  struct Unset {
+    ~Unset() { ::SetEnvironmentVariableW(L"ORVANTH_STAND_IN_CRASH_MS", nullptr); }
+  } unset;
+  WriteSettings(studio_path_, TimeText(EncodeTimeOfDay(6, 30, 0, 0)));
+  Start();
+  const HWND window = Window();
+  const std::string loop = "  The studio ends soon after each launch: 3 times since ";
+  ASSERT_TRUE(WaitUntil([&] { return LogOf(scratch_.path()).find(loop) != std::string::npos; }, 45s))
+      << LogOf(scratch_.path());
+  EXPECT_EQ(testing::ReadStandInLog(studio_.parent_path()).size(), 3u);
+  testing::Pump(5s);
+  EXPECT_EQ(testing::ReadStandInLog(studio_.parent_path()).size(), 3u) << "the next launch waits 30 s";
+  EXPECT_TRUE(testing::Answers(window));
+  const std::string log = LogOf(scratch_.path());
+  std::size_t crashes = 0;
+  for (std::size_t at = log.find("  The studio crashed "); at != std::string::npos;
+       at = log.find("  The studio crashed ", at + 1)) {
+    const std::string line = log.substr(at, log.find("\r\n", at) - at);
+    EXPECT_NE(line.find(" s after its launch: process "), std::string::npos) << line;
+    EXPECT_NE(line.find(", exit code 0xC0000005 (access violation)"), std::string::npos) << line;
+    ++crashes;
+  }
+  EXPECT_EQ(crashes, 2u) << log;
+  const std::string told = log.substr(log.find(loop));
+  EXPECT_NE(told.find(", last exit code 0xC0000005 (access violation); next launch in 30 s\r\n"), std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("No studio window"), std::string::npos) << log;
+}
+
 // A studio closed (its window closed, exit code 0) is told ending with its code,
 // and launched again as after an end; one that crashes is told as a crash, its
 // code named, and the launch after it says so.
@@ -560,8 +596,9 @@ TEST_F(Program, ACrashIsToldAsACrashAndACloseAsAnEnd) {
       << LogOf(scratch_.path());
   testing::Pump(1500ms);
   EndStudioWith(0xC0000005);
+  // Launched by the watchdog a few seconds before: the line says how soon it crashed.
   const std::string crashed =
-      "  The studio crashed: process " + std::to_string(*second) + ", exit code 0xC0000005 (access violation)\r\n";
+      " s after its launch: process " + std::to_string(*second) + ", exit code 0xC0000005 (access violation)\r\n";
   const std::string after_crash = ", after the studio crashed\r\n";
   ASSERT_TRUE(WaitUntil([&] { return log_has(crashed) && log_has(after_crash); }, 10s)) << LogOf(scratch_.path());
   const auto third = TargetPid(12s);
@@ -570,6 +607,7 @@ TEST_F(Program, ACrashIsToldAsACrashAndACloseAsAnEnd) {
   const std::string log = LogOf(scratch_.path());
   EXPECT_LT(log.find(ended), log.find(after_end)) << log;
   EXPECT_LT(log.find(crashed), log.find(after_crash)) << log;
+  EXPECT_NE(log.find("  The studio crashed "), std::string::npos) << log;
   EXPECT_EQ(log.find("crashed: process " + std::to_string(first) + ","), std::string::npos) << "a close told as a crash\n"
                                                                                             << log;
   EXPECT_EQ(log.find("  The studio's process " + std::to_string(*second)), std::string::npos)
@@ -787,7 +825,7 @@ TEST_F(Program, AStudioAboveItsMemoryLimitIsRestartedWithItsFigureInTheLog) {
   ASSERT_TRUE(second);
   EXPECT_NE(*second, *first);
   const std::string log = LogOf(scratch_.path());
-  const std::string uses = "  The studio uses ";
+  const std::string uses = "  The studio's process " + std::to_string(*first) + " uses ";
   const auto told = log.find(uses);
   ASSERT_NE(told, std::string::npos) << log;
   const std::string line = log.substr(told + 2, log.find("\r\n", told) - told - 2);

@@ -15,6 +15,9 @@
 // resident), as a studio that leaks does. Posted "OrvanthStandIn.Box", it shows
 // a message box owned by its window, which disables the window while it stands,
 // as a program's own error box does ("Access violation at address ...").
+// With ORVANTH_STAND_IN_CRASH_MS=N in its environment (inherited from the
+// watchdog that launches it), it ends N ms after its window shows with exit
+// code 0xC0000005, as a studio that crashes at every start does.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -27,6 +30,7 @@ UINT g_hang_message = 0;
 UINT g_exit_message = 0;
 UINT g_take_message = 0;
 UINT g_box_message = 0;
+constexpr UINT_PTR kCrashTimer = 2;
 
 LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (g_hang_message && msg == g_hang_message) {
@@ -53,6 +57,7 @@ LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   }
   switch (msg) {
     case WM_TIMER:
+      if (wp == kCrashTimer) ::TerminateProcess(::GetCurrentProcess(), 0xC0000005);
       ::DestroyWindow(hwnd);
       return 0;
     case WM_DESTROY:
@@ -125,6 +130,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
   HWND hwnd = ::CreateWindowExW(0, class_name.c_str(), title.c_str(), WS_OVERLAPPEDWINDOW, 480, 80, 360, 200, nullptr, nullptr, instance, nullptr);
   if (!hwnd) return 1;
   if (lifetime_ms) ::SetTimer(hwnd, 1, lifetime_ms, nullptr);
+  wchar_t crash_ms[16] = {};
+  if (::GetEnvironmentVariableW(L"ORVANTH_STAND_IN_CRASH_MS", crash_ms, 16) && crash_ms[0]) {
+    ::SetTimer(hwnd, kCrashTimer, static_cast<UINT>(std::wcstoul(crash_ms, nullptr, 10)), nullptr);
+  }
   ::ShowWindow(hwnd, show);
   MSG msg;
   while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {

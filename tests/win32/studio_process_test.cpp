@@ -13,6 +13,7 @@
 #include "platform/win32/text.h"
 #include "test_support.h"
 #include "watch/win32/studio_watch.h"
+#include "watch/win32/target_process.h"
 
 namespace orvanth {
 namespace {
@@ -613,6 +614,30 @@ TEST_F(StudioProcessOnWine, TheStudiosWindowReplacedByAnotherProcesssMovesTheHan
   EXPECT_EQ(calls.Take(), Lines({"stop w2", "close h2"}));
   testing::Pump(300ms);
   EXPECT_EQ(ended.pids.size(), 2u);
+}
+
+// The launch's own process, as the shell gives it, is held and waited on from
+// its launch: its end is heard before any window of it was ever looked for.
+TEST_F(StudioProcessOnWine, TheLaunchedProcessIsFollowedFromItsLaunch) {
+  EndedMessages ended;
+  ASSERT_TRUE(ended.get());
+  StudioProcess studio(SystemProcessCalls(), ended.get(), kEnded);
+  HANDLE process = nullptr;
+  const LaunchOutcome launched = LaunchOrvanth(nullptr, win32::Narrow(stand_in_.wstring()), &process);
+  ASSERT_EQ(launched.result, LaunchResult::kLaunched) << launched.failure;
+  ASSERT_NE(process, nullptr) << "the shell gives the process it started";
+  ASSERT_NE(launched.pid, 0u);
+  studio.Adopt(process, launched.pid);
+  EXPECT_EQ(studio.Watched(), launched.pid);
+  ASSERT_TRUE(WaitUntil([&] { return FindStudioWindow().pid == launched.pid; })) << "the window is the launch's";
+  EXPECT_EQ(studio.Follow(FindStudioWindow()), FollowResult::kUnchanged) << "held already";
+  ::PostMessageW(reinterpret_cast<HWND>(FindStudioWindow().window), ::RegisterWindowMessageW(L"OrvanthStandIn.Exit"),
+                 0xC0000005, 0);
+  ASSERT_TRUE(WaitUntil([&] { return !ended.pids.empty(); }));
+  EXPECT_EQ(ended.pids, std::vector<DWORD>({static_cast<DWORD>(launched.pid)}));
+  const ProcessExit exit = studio.ExitCode();
+  EXPECT_TRUE(exit.ended) << exit.failure;
+  EXPECT_EQ(exit.code, 0xC0000005u);
 }
 
 // The memory read through the handle grows with what the stand-in studio takes.

@@ -370,5 +370,31 @@ TEST_F(Notifications, TheTestItemDoesNothingWithoutAUrl) {
   EXPECT_TRUE(Closes(window));
 }
 
+// A measurement, not a check, run by hand for the figures it prints: a studio
+// that crashes 1.5 s and one that crashes 12 s after its window shows, each
+// watched for 150 s with notifications of every level to 127.0.0.1: the
+// launches, the log's lines and the requests the server got.
+TEST_F(Notifications, DISABLED_ACrashingStudioFor150Seconds) {
+  for (const wchar_t* crash_ms : {L"1500", L"12000"}) {
+    ::SetEnvironmentVariableW(L"ORVANTH_STAND_IN_CRASH_MS", crash_ms);
+    const std::size_t requests_before = server_.Requests().size();
+    const std::size_t starts_before = testing::ReadStandInLog(studio_.parent_path()).size();
+    const std::string log_before = LogOf(scratch_.path());
+    WriteNotifySettings("Url=" + server_.Url("/hook?e={event}") + "\r\nEvents=error,warning,information\r\n");
+    Start();
+    const HWND window = Window();
+    testing::Pump(150s);
+    EXPECT_TRUE(Closes(window));
+    program_.reset();
+    testing::KillAllTargets();
+    const std::string log = LogOf(scratch_.path()).substr(log_before.size());
+    const auto lines = std::count(log.begin(), log.end(), '\n');
+    std::printf("crash %ls ms after the window: %zu launches, %ld log lines, %zu requests\n%s\n", crash_ms,
+                testing::ReadStandInLog(studio_.parent_path()).size() - starts_before, static_cast<long>(lines),
+                server_.Requests().size() - requests_before, log.c_str());
+  }
+  ::SetEnvironmentVariableW(L"ORVANTH_STAND_IN_CRASH_MS", nullptr);
+}
+
 }  // namespace
 }  // namespace orvanth

@@ -19,6 +19,7 @@ StudioState ReadStudioState(const StudioNow& studio, const std::string& log_path
     state.memory_unknown = studio.memory.failure;
   }
   state.memory_limit_mb = studio.memory_limit_mb;
+  state.pc_lines = studio.pc_lines;
   state.log_path = log_path;
   auto read = [&](const std::string& path) {
     FileContent content = files.Read(path);

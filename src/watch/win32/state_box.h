@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/file_steps.h"
 #include "platform/moment.h"
@@ -24,6 +25,7 @@ struct StudioNow {
   ProcessStart start;
   ProcessMemory memory;  // its commit charge, through the same handle
   unsigned memory_limit_mb = 0;  // MaxMemoryMB: 0 for no limit
+  std::vector<std::string> pc_lines;  // the station's, the risks first
 };
 
 // The box's state: `studio`, and the history of both files of the log at

@@ -99,7 +99,7 @@ void Watchdog::LoadOptions() {
   wchar_t seconds[16] = {};
   if (::GetEnvironmentVariableW(L"ORVANTH_STATION_SECONDS", seconds, 16) - 1u < 15u) {
     const unsigned long asked = std::wcstoul(seconds, nullptr, 10);
-    if (asked * 1000 >= kMinStationPeriodMs && asked * 1000 < kStationPeriodMs) period = asked * 1000;
+    if (asked >= kMinStationPeriodMs / 1000 && asked < kStationPeriodMs / 1000) period = asked * 1000;
   }
   TTimer& timer = opened_->station_timer;
   timer.SetInterval(period);

@@ -8,11 +8,14 @@
 #include "platform/win32/sign_in_start.h"
 #include "platform/win32/text.h"
 #include "settings/watchdog_options.h"
+#include "station/win32/station_system.h"
 #include "tell/activity_log.h"
 #include "tell/state_text.h"
 #include "watch/win32/target_process.h"
 
 namespace orvanth {
+
+std::wstring SignInCommand() { return L"\"" + win32::ModulePath() + L"\""; }
 
 namespace {
 
@@ -38,11 +41,6 @@ void ShowState(const SystemMenuContext& menu) {
   const StudioState state = ReadStudioState(menu.studio_now(), win32::Narrow(menu.log_path));
   menu.application.ShowMessageBox(StateText(state), MB_ICONINFORMATION);
 }
-
-// The Run value that starts the program at sign-in, and what it holds for this
-// copy: its full path in quotes.
-constexpr wchar_t kRunValueName[] = L"RestartOrvanth";
-std::wstring SignInCommand() { return L"\"" + win32::ModulePath() + L"\""; }
 
 // What the registry holds now, whoever changed it (Task Manager's Startup tab included).
 bool StartsWithWindows(const SystemMenuContext&) { return win32::RunsAtSignIn(kRunValueName, SignInCommand()); }
@@ -108,6 +106,43 @@ void TakeNotifyNews(const SystemMenuContext& menu) {
   menu.application.ShowMessageBox(*news.test_answer, delivered ? MB_ICONINFORMATION : MB_ICONWARNING);
 }
 
+// The PC kept awake while the studio's window is there: written at once, and
+// the watchdog holds or lets go at the next tick.
+bool KeepsAwake(const SystemMenuContext& menu) {
+  win32::TIniFile ini(menu.settings_path);
+  return ReadWatchdogSwitch(ini, kKeepAwakeKey);
+}
+
+void ToggleKeepAwake(const SystemMenuContext& menu) {
+  const bool on = ToggleSwitch(menu, kKeepAwakeKey);
+  if (menu.keep_awake) menu.keep_awake(on);
+  menu.log.Write(on ? std::string("The PC is kept awake while the studio's window is there, from now on")
+                    : std::string("The PC is no longer kept awake"));
+  if (menu.station_round) menu.station_round();
+}
+
+// Windows' "has stopped working" box turned off for this user, once the user
+// has read what it changes and agreed.
+void TurnOffCrashBox(const SystemMenuContext& menu) {
+  if (menu.application.ShowsErrorBox()) return;
+  const int answer = menu.application.ShowMessageBox(
+      "Windows перестанет показывать этому пользователю окно «Прекращена работа программы»: в реестр будет записано "
+      "DontShowUI=1 в HKCU\\Software\\Microsoft\\Windows\\Windows Error Reporting.\n\n"
+      "Программа, в которой произошёл сбой, будет закрыта сразу, без ожидания нажатия, и сторож запустит её снова. "
+      "Отменить это можно, удалив значение DontShowUI.\n\nЗаписать?",
+      MB_ICONQUESTION, MB_YESNO | MB_DEFBUTTON2);
+  if (answer != IDYES) return;
+  const LSTATUS status = win32::TurnOffCrashBox();
+  if (status != ERROR_SUCCESS) {
+    ReportFailure("Unable to turn off Windows' crash box: HKCU\\" + win32::Narrow(win32::kWerUserPath) + ": " +
+                  win32::ErrorText(static_cast<DWORD>(status)));
+    return;
+  }
+  menu.log.Write("Windows' crash box turned off for this user: DontShowUI=1 in HKCU\\" +
+                 win32::Narrow(win32::kWerUserPath));
+  if (menu.station_round) menu.station_round();
+}
+
 // The items in the menu's order, after the system's own.
 constexpr SystemMenuItem kItems[] = {
     {0, nullptr, nullptr, nullptr},
@@ -118,6 +153,8 @@ constexpr SystemMenuItem kItems[] = {
     {kRestartBlockedCommand, L"Перезапускать программу, остановленную окном сообщения", RestartsBlocked,
      ToggleRestartBlocked},
     {kSendTestCommand, L"Отправить проверочное уведомление", nullptr, SendTest, CanSendTest},
+    {kKeepAwakeCommand, L"Не давать компьютеру засыпать", KeepsAwake, ToggleKeepAwake},
+    {kNoCrashBoxCommand, L"Не показывать окно сбоя Windows", nullptr, TurnOffCrashBox},
 };
 
 }  // namespace

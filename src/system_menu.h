@@ -27,6 +27,13 @@ inline constexpr UINT kRestartHungCommand = 0x0120;
 inline constexpr UINT kStateCommand = 0x0130;
 inline constexpr UINT kRestartBlockedCommand = 0x0140;
 inline constexpr UINT kSendTestCommand = 0x0150;
+inline constexpr UINT kKeepAwakeCommand = 0x0160;
+inline constexpr UINT kNoCrashBoxCommand = 0x0170;
+
+// The Run value that starts the program at sign-in, and what it holds for this
+// copy: its full path in quotes.
+inline constexpr wchar_t kRunValueName[] = L"RestartOrvanth";
+std::wstring SignInCommand();
 
 // What the items act on, filled by the form.
 struct SystemMenuContext {
@@ -44,6 +51,9 @@ struct SystemMenuContext {
   // their worker tells of what came back.
   win32::Notifier& notifier;
   UINT notify_news_message;
+  // The station: KeepAwake as the item sets it, and a round run at once.
+  std::function<void(bool)> keep_awake = {};
+  std::function<void()> station_round = {};
 };
 
 struct SystemMenuItem {

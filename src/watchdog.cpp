@@ -1,10 +1,13 @@
 #include "watchdog.h"
 
+#include <cwchar>
+
 #include "platform/win32/activation.h"
 #include "platform/win32/application.h"
 #include "platform/win32/form.h"
 #include "platform/win32/ini_file.h"
 #include "platform/win32/text.h"
+#include "platform/win32/window_timer.h"
 #include "settings/notify_options.h"
 #include "settings/settings_path.h"
 #include "settings/watchdog_options.h"
@@ -34,16 +37,25 @@ struct Watchdog::Opened {
             .studio_now = [&watchdog] { return watchdog.StudioForStateBox(); },
             .notifier = watchdog.notifier_,
             .notify_news_message = kNotifyNewsMessage,
+            .keep_awake = [&watchdog](bool on) { watchdog.SetKeepAwake(on); },
+            .station_round = [&watchdog] { watchdog.RunStationRound(); },
         }),
-        activation(window, kActivateMessage) {}
+        activation(window, kActivateMessage),
+        station(kRunValueName, SignInCommand()),
+        station_timer(win32::WindowTimerBackend()) {
+    station_timer.SetEnabled(false);
+  }
   HWND window;
   win32::SystemStudio studio;
   StudioKeeper keeper;
   SystemMenu menu;
   win32::ActivationRequests activation;
+  // The station's system calls, and its rounds' timer, apart from the tick's.
+  win32::SystemStationCalls station;
+  TTimer station_timer;
 };
 
-Watchdog::Watchdog(win32::TApplication& application, LogFile& file)
+Watchdog::Watchdog(win32::TApplication& application, LogFile& file, AwakeCalls* awake)
     // The program's events go to the log file and, those that someone watching
     // many studio PCs acts on, to the Windows event log as well. The source is
     // registered here, again after the Event Log service restarts, and
@@ -56,7 +68,9 @@ Watchdog::Watchdog(win32::TApplication& application, LogFile& file)
       events_(win32::SystemEventLogCalls(), file, [] { return static_cast<std::uint64_t>(::GetTickCount64()); }),
       reporting_(file, events_),
       // And, as [Notify] says, to a web address, from a thread of their own.
-      notifying_(reporting_, notifier_) {}
+      notifying_(reporting_, notifier_),
+      keep_awake_(awake ? *awake : system_awake_),
+      station_(notifying_) {}
 
 Watchdog::~Watchdog() = default;
 
@@ -66,7 +80,11 @@ void Watchdog::Open(win32::TForm& window, std::function<std::string()> studio_pa
   opened_ = std::make_unique<Opened>(*this, window);
 }
 
-void Watchdog::Shut() { opened_.reset(); }
+void Watchdog::Shut() {
+  // The PC may sleep again once the watchdog no longer watches.
+  keep_awake_.WindowThere(false);
+  opened_.reset();
+}
 
 StudioKeeper& Watchdog::Keeper() { return opened_->keeper; }
 
@@ -74,11 +92,38 @@ void Watchdog::LoadOptions() {
   win32::TIniFile ini(SettingsPath());
   ApplyWatchdogOptions(ReadWatchdogOptions(ini), opened_->keeper, notifying_);
   notifier_.Start(ReadNotifyOptions(ini, notifying_), opened_->window, kNotifyNewsMessage, studio_path_);
+  keep_awake_.SetOn(ReadWatchdogSwitch(ini, kKeepAwakeKey));
+  // The rounds come from a timer of their own: the tick's second never pays for
+  // them.
+  unsigned period = kStationPeriodMs;
+  wchar_t seconds[16] = {};
+  if (::GetEnvironmentVariableW(L"ORVANTH_STATION_SECONDS", seconds, 16) - 1u < 15u) {
+    const unsigned long asked = std::wcstoul(seconds, nullptr, 10);
+    if (asked >= kMinStationPeriodMs / 1000 && asked < kStationPeriodMs / 1000) period = asked * 1000;
+  }
+  TTimer& timer = opened_->station_timer;
+  timer.SetInterval(period);
+  timer.SetOnTimer([this] { RunStationRound(); });
+  timer.SetEnabled(true);
+  RunStationRound();
+}
+
+void Watchdog::SetKeepAwake(bool on) { keep_awake_.SetOn(on); }
+
+void Watchdog::RunStationRound() {
+  const win32::StationPlaces places{
+      .studio_path = studio_path_(),
+      .settings_path = SettingsPath(),
+      .run_value_name = win32::Narrow(kRunValueName),
+      .keep_awake = keep_awake_.On(),
+  };
+  station_.Take(CheckStation(win32::ReadStation(opened_->station, places)));
 }
 
 bool Watchdog::WindowThere() {
   const bool there = opened_->keeper.WindowThere();
   notifier_.StudioSeen(there);
+  keep_awake_.WindowThere(there);
   return there;
 }
 
@@ -125,6 +170,9 @@ StudioNow Watchdog::StudioForStateBox() {
   }
   studio.memory_limit_mb = opened_->keeper.MaxMemoryMB();
   studio.crash_loop = opened_->keeper.CrashLoopNow();
+  // The PC as it stands now: the box's click pays for a round.
+  RunStationRound();
+  studio.pc_lines = StateLines(*station_.Last());
   return studio;
 }
 

@@ -15,6 +15,8 @@
 
 #include "platform/moment.h"
 #include "platform/win32/clock.h"
+#include "station/station_round.h"
+#include "station/win32/station_system.h"
 #include "tell/event_report.h"
 #include "tell/notify.h"
 #include "tell/win32/event_log.h"
@@ -47,8 +49,9 @@ std::string SettingsPath();
 class Watchdog {
  public:
   // `file` is the activity log's file, which also takes what the event log and
-  // the notifications have to say of themselves.
-  Watchdog(win32::TApplication& application, LogFile& file);
+  // the notifications have to say of themselves. `awake` keeps the PC awake
+  // (the system's SetThreadExecutionState when null).
+  Watchdog(win32::TApplication& application, LogFile& file, AwakeCalls* awake = nullptr);
   ~Watchdog();
   Watchdog(const Watchdog&) = delete;
   Watchdog& operator=(const Watchdog&) = delete;
@@ -67,9 +70,15 @@ class Watchdog {
   // The keeper of the studio, from Open to Shut.
   StudioKeeper& Keeper();
 
-  // At the window's start: [Watchdog] to the keeper, [Notify] to the
-  // notifications, which start here.
+  // At the window's start: [Watchdog] to the keeper and KeepAwake, [Notify] to
+  // the notifications, which start here, and the station's first round, then
+  // one every 10 minutes (ORVANTH_STATION_SECONDS, read here once, sets a
+  // shorter period for the tests).
   void LoadOptions();
+  // [Watchdog] KeepAwake: the PC held awake while the studio's window is there.
+  void SetKeepAwake(bool on);
+  // A round of the station's checks now: each change told.
+  void RunStationRound();
   // The tick's window test: the keeper's, which the heartbeat hears too.
   bool WindowThere();
   // The system menu's messages, the notifications' news and a second start's
@@ -96,6 +105,9 @@ class Watchdog {
   win32::Notifier notifier_;
   NotifyingLog notifying_;
   std::function<std::string()> studio_path_;
+  win32::SystemAwakeCalls system_awake_;
+  KeepAwake keep_awake_;
+  StationRound station_;
   const Moment* next_restart_ = nullptr;
   std::unique_ptr<Opened> opened_;
 };

@@ -22,6 +22,8 @@ inline constexpr char kHungSecondsKey[] = "HungSeconds";
 inline constexpr char kMaxMemoryMBKey[] = "MaxMemoryMB";
 inline constexpr char kRestartBlockedKey[] = "RestartBlocked";
 inline constexpr char kBlockedMinutesKey[] = "BlockedMinutes";
+// Whether the PC is kept awake while the studio's window is there (the system menu's item).
+inline constexpr char kKeepAwakeKey[] = "KeepAwake";
 // The studio's memory limit, when one is set: 64 MB to 1 TB.
 inline constexpr unsigned kMinMaxMemoryMB = 64;
 inline constexpr unsigned kMaxMaxMemoryMB = 1048576;

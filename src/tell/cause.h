@@ -35,6 +35,23 @@ enum class LogEvent {
   kCrashLoop,         // the studio ended soon after each launch, three times in a row: one loop
   kCrashLoopEnded,    // the studio ran for 10 minutes: the loop is over
   kSettingsNotSaved,  // the settings could not be saved
+  // The station's checks of the PC (station/): each turned a risk, or fine again.
+  kPcSignInRisk,
+  kPcNoticeRisk,
+  kPcStartRisk,
+  kPcRestartPendingRisk,
+  kPcCrashBoxRisk,
+  kPcSleepRisk,
+  kPcScreenLockRisk,
+  kPcDiskSpaceRisk,
+  kPcSignInFine,
+  kPcNoticeFine,
+  kPcStartFine,
+  kPcRestartPendingFine,
+  kPcCrashBoxFine,
+  kPcSleepFine,
+  kPcScreenLockFine,
+  kPcDiskSpaceFine,
 };
 
 enum class EventType { kInformation, kWarning, kError };
@@ -186,7 +203,7 @@ inline constexpr std::size_t kCauseCount = kCauseRows.size();
 
 // The kinds of news that are no cause of a restart. A note has no row: it is
 // for people reading the log only.
-inline constexpr std::array<EventRow, 9> kOtherEventRows{{
+inline constexpr std::array<EventRow, 25> kOtherEventRows{{
     {LogEvent::kStarted, {1000, EventType::kInformation}, "started"},
     {LogEvent::kEnded, {1001, EventType::kInformation}, "ended"},
     {LogEvent::kTroubleEnded, {1020, EventType::kInformation}, "trouble-ended"},
@@ -196,6 +213,24 @@ inline constexpr std::array<EventRow, 9> kOtherEventRows{{
     {LogEvent::kLaunchRefused, {3001, EventType::kError}, "launch-refused"},
     {LogEvent::kNoWindow, {3002, EventType::kError}, "no-window"},
     {LogEvent::kSettingsNotSaved, {3003, EventType::kError}, "settings-not-saved"},
+    // The station's checks: 2100 + the check's number when it turns a risk,
+    // 1100 + the number when it is fine again.
+    {LogEvent::kPcSignInRisk, {2101, EventType::kWarning}, "pc-sign-in"},
+    {LogEvent::kPcNoticeRisk, {2102, EventType::kWarning}, "pc-sign-in-notice"},
+    {LogEvent::kPcStartRisk, {2103, EventType::kWarning}, "pc-start-at-sign-in"},
+    {LogEvent::kPcRestartPendingRisk, {2104, EventType::kWarning}, "pc-restart-pending"},
+    {LogEvent::kPcCrashBoxRisk, {2105, EventType::kWarning}, "pc-crash-box"},
+    {LogEvent::kPcSleepRisk, {2106, EventType::kWarning}, "pc-sleep"},
+    {LogEvent::kPcScreenLockRisk, {2107, EventType::kWarning}, "pc-screen-lock"},
+    {LogEvent::kPcDiskSpaceRisk, {2108, EventType::kWarning}, "pc-disk-space"},
+    {LogEvent::kPcSignInFine, {1101, EventType::kInformation}, "pc-sign-in-fine"},
+    {LogEvent::kPcNoticeFine, {1102, EventType::kInformation}, "pc-sign-in-notice-fine"},
+    {LogEvent::kPcStartFine, {1103, EventType::kInformation}, "pc-start-at-sign-in-fine"},
+    {LogEvent::kPcRestartPendingFine, {1104, EventType::kInformation}, "pc-restart-pending-fine"},
+    {LogEvent::kPcCrashBoxFine, {1105, EventType::kInformation}, "pc-crash-box-fine"},
+    {LogEvent::kPcSleepFine, {1106, EventType::kInformation}, "pc-sleep-fine"},
+    {LogEvent::kPcScreenLockFine, {1107, EventType::kInformation}, "pc-screen-lock-fine"},
+    {LogEvent::kPcDiskSpaceFine, {1108, EventType::kInformation}, "pc-disk-space-fine"},
 }};
 
 constexpr std::size_t CauseIndex(Cause cause) { return static_cast<std::size_t>(cause); }

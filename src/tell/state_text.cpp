@@ -124,6 +124,10 @@ std::string StateText(const StudioState& state) {
   }
   if (!state.log_failure.empty()) text += "Журнал прочитать не удалось: " + state.log_failure + "\n";
   text += "Журнал: " + state.log_path;
+  if (!state.pc_lines.empty()) {
+    text += "\n\nКомпьютер:";
+    for (const std::string& line : state.pc_lines) text += "\n" + line;
+  }
   return text;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/moment.h"
 #include "tell/studio_history.h"
@@ -47,6 +48,8 @@ struct StudioState {
   // Why a file of the log could not be read (the counts then miss its lines);
   // empty when both were read or are simply not there.
   std::string log_failure;
+  // The station's lines for the PC, the risks first; none before its first round.
+  std::vector<std::string> pc_lines;
 };
 
 // "15.12.2026 06:00:04": the moment to the second, as the box shows it.

@@ -114,4 +114,23 @@ std::string PercentEncoded(const std::string& text) {
   return encoded;
 }
 
+SetUpPc::SetUpPc(const std::filesystem::path& exe)
+    : auto_logon_(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon", L"AutoAdminLogon"),
+      user_(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon", L"DefaultUserName"),
+      domain_(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon", L"DefaultDomainName"),
+      dont_show_(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\Windows Error Reporting", L"DontShowUI"),
+      run_(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", L"RestartOrvanth"),
+      approved_(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run",
+                L"RestartOrvanth") {
+  std::wstring user(256, L'\0');
+  DWORD size = 256;
+  if (::GetUserNameW(user.data(), &size)) user.resize(size - 1);
+  auto_logon_.Text(L"1");
+  user_.Text(user.c_str());
+  domain_.Remove();
+  dont_show_.Number(1);
+  run_.Text(L"\"" + exe.wstring() + L"\"");
+  approved_.Remove();
+}
+
 }  // namespace orvanth::testing

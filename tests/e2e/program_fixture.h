@@ -57,6 +57,23 @@ std::string HostName();
 // Each byte of `text` but A-Z a-z 0-9 - . _ ~ as %XX.
 std::string PercentEncoded(const std::string& text);
 
+// A studio PC set up for the station's checks for one test, as it was again
+// after it: signed in by itself as this user, Windows' crash box off for this
+// user, and the copy at `exe` started at sign-in. Under Wine the other checks
+// are fine or cannot be read, which tells nothing.
+class SetUpPc {
+ public:
+  explicit SetUpPc(const std::filesystem::path& exe);
+
+ private:
+  PrefixValue auto_logon_;
+  PrefixValue user_;
+  PrefixValue domain_;
+  PrefixValue dont_show_;
+  PrefixValue run_;
+  PrefixValue approved_;
+};
+
 // The program and the stand-in studio of one test, each ended at its end.
 class Program : public ::testing::Test {
  protected:
@@ -199,6 +216,9 @@ class Program : public ::testing::Test {
   std::optional<Process> studio_first_;
   std::optional<Process> program_;
   bool immutable_ = false;
+  // The prefix as a studio PC set up as the README says, so that the station
+  // tells nothing but what a test sets itself.
+  SetUpPc set_up_pc_{exe_};
 };
 
 }  // namespace orvanth::testing

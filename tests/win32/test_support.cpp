@@ -132,4 +132,76 @@ std::string ReadFileUtf8(const fs::path& file) {
   return text.str();
 }
 
+PrefixValue::PrefixValue(HKEY root, const wchar_t* path, const wchar_t* name)
+    : root_(root), path_(path), name_(name) {
+  DWORD bytes = 0;
+  if (::RegGetValueW(root_, path_.c_str(), name_.c_str(), RRF_RT_ANY | RRF_NOEXPAND, &type_, nullptr, &bytes) !=
+      ERROR_SUCCESS) {
+    return;
+  }
+  data_.assign(bytes, 0);
+  had_ = ::RegGetValueW(root_, path_.c_str(), name_.c_str(), RRF_RT_ANY | RRF_NOEXPAND, &type_,
+                        data_.empty() ? nullptr : data_.data(), &bytes) == ERROR_SUCCESS;
+  data_.resize(bytes);
+}
+
+PrefixValue::~PrefixValue() {
+  if (had_) {
+    Write(type_, data_.data(), static_cast<DWORD>(data_.size()));
+  } else {
+    Remove();
+  }
+}
+
+void PrefixValue::Text(const std::wstring& text) {
+  Write(REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+}
+
+void PrefixValue::Number(DWORD n) { Write(REG_DWORD, reinterpret_cast<const BYTE*>(&n), sizeof n); }
+
+void PrefixValue::Remove() { ::RegDeleteKeyValueW(root_, path_.c_str(), name_.c_str()); }
+
+std::optional<DWORD> PrefixValue::NumberNow() const {
+  DWORD value = 0;
+  DWORD bytes = sizeof value;
+  if (::RegGetValueW(root_, path_.c_str(), name_.c_str(), RRF_RT_REG_DWORD, nullptr, &value, &bytes) !=
+      ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+void PrefixValue::Write(DWORD type, const BYTE* data, DWORD size) {
+  HKEY key = nullptr;
+  if (::RegCreateKeyExW(root_, path_.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS) {
+    return;
+  }
+  ::RegSetValueExW(key, name_.c_str(), 0, type, data, size);
+  ::RegCloseKey(key);
+}
+
+PrefixKey::PrefixKey(HKEY root, const wchar_t* path) : root_(root), path_(path) {
+  HKEY key = nullptr;
+  had_ = ::RegOpenKeyExW(root_, path_.c_str(), 0, KEY_QUERY_VALUE, &key) == ERROR_SUCCESS;
+  if (key) ::RegCloseKey(key);
+}
+
+PrefixKey::~PrefixKey() {
+  if (had_) {
+    Make();
+  } else {
+    Remove();
+  }
+}
+
+void PrefixKey::Make() {
+  HKEY key = nullptr;
+  if (::RegCreateKeyExW(root_, path_.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) == ERROR_SUCCESS) {
+    ::RegCloseKey(key);
+  }
+}
+
+void PrefixKey::Remove() { ::RegDeleteTreeW(root_, path_.c_str()); }
+
 }  // namespace orvanth::testing

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,5 +88,46 @@ std::vector<StandInStart> ReadStandInLog(const std::filesystem::path& folder);
 
 void WriteFileUtf8(const std::filesystem::path& file, const std::string& text);
 std::string ReadFileUtf8(const std::filesystem::path& file);
+
+// A registry value of the test's Wine prefix (which every test shares), set for
+// one test and taken back as it was when the object goes.
+class PrefixValue {
+ public:
+  PrefixValue(HKEY root, const wchar_t* path, const wchar_t* name);
+  ~PrefixValue();
+  PrefixValue(const PrefixValue&) = delete;
+  PrefixValue& operator=(const PrefixValue&) = delete;
+  void Text(const std::wstring& text);
+  void Number(DWORD n);
+  void Remove();
+  // The value as a DWORD; none when it is not there or of another type.
+  std::optional<DWORD> NumberNow() const;
+
+ private:
+  void Write(DWORD type, const BYTE* data, DWORD size);
+  HKEY root_;
+  std::wstring path_;
+  std::wstring name_;
+  bool had_ = false;
+  DWORD type_ = REG_NONE;
+  std::vector<BYTE> data_;
+};
+
+// A key that counts by being there (HKLM\...\RebootRequired), made or removed
+// for one test and taken back when the object goes.
+class PrefixKey {
+ public:
+  PrefixKey(HKEY root, const wchar_t* path);
+  ~PrefixKey();
+  PrefixKey(const PrefixKey&) = delete;
+  PrefixKey& operator=(const PrefixKey&) = delete;
+  void Make();
+  void Remove();
+
+ private:
+  HKEY root_;
+  std::wstring path_;
+  bool had_ = false;
+};
 
 }  // namespace orvanth::testing

@@ -123,10 +123,11 @@ class TApplication::ErrorBoxScope {
     return ::CallNextHookEx(nullptr, code, wp, lp);
   }
 
-  // The box's messages before its own: OK, or Escape and the close button, which
-  // the box takes as Cancel, close it once the box has them.
+  // The box's messages before its own: OK, Yes or No, or Escape and the close
+  // button, which the box takes as Cancel, close it once the box has them.
   static LRESULT CALLBACK BoxProc(HWND box, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR self) {
-    if (msg == WM_COMMAND && (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL)) {
+    const WORD id = LOWORD(wp);
+    if (msg == WM_COMMAND && (id == IDOK || id == IDCANCEL || id == IDYES || id == IDNO)) {
       reinterpret_cast<ErrorBoxScope*>(self)->Release();
     }
     // The subclass goes before its window does.
@@ -203,15 +204,17 @@ void TApplication::ShowException(const std::exception& error) {
   ShowMessageBox(shown, MB_ICONSTOP);
 }
 
-void TApplication::ShowMessageBox(const std::string& text, UINT icon) {
+int TApplication::ShowMessageBox(const std::string& text, UINT icon, UINT buttons) {
   const std::wstring wide = Widen(text);
+  int answer = 0;
   ++error_boxes_;
   {
     ErrorBoxScope scope(*this);
-    // The box's answer is always OK; a box that cannot be shown leaves nothing to do.
-    ::MessageBoxW(Handle(), wide.c_str(), title_.c_str(), MB_OK | icon);
+    // A box that cannot be shown answers 0: nothing was chosen.
+    answer = ::MessageBoxW(Handle(), wide.c_str(), title_.c_str(), buttons | icon);
   }
   --error_boxes_;
+  return answer;
 }
 
 HWND TApplication::ErrorBox() const { return error_box_scope_ ? error_box_scope_->Box() : nullptr; }

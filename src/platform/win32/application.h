@@ -33,9 +33,10 @@ class TApplication {
   // active again, with the focus in the control that had it.
   void ShowException(const std::exception& error);
   // A box of the program's own with `text` (UTF-8), the given icon (MB_ICON...)
-  // and OK, owned by the hidden window and modal for the whole program as the
-  // error box is (the error box is one of them); returns once it is closed.
-  void ShowMessageBox(const std::string& text, UINT icon);
+  // and OK (or the `buttons` given), owned by the hidden window and modal for
+  // the whole program as the error box is (the error box is one of them);
+  // returns the button chosen once it is closed (0 when it could not be shown).
+  int ShowMessageBox(const std::string& text, UINT icon, UINT buttons = MB_OK);
   // Told the text of each error box as it opens.
   std::function<void(const std::string& text)> OnErrorShown;
   // True while an error box (or another box of ShowMessageBox) shows; the forms

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/file_steps.h"
 #include "platform/moment.h"
@@ -26,6 +27,7 @@ struct StudioNow {
   ProcessMemory memory;  // its commit charge, through the same handle
   unsigned memory_limit_mb = 0;  // MaxMemoryMB: 0 for no limit
   std::optional<LoopState> crash_loop;  // while the studio ends soon after each launch
+  std::vector<std::string> pc_lines;  // the station's, the risks first
 };
 
 // The box's state: `studio`, and the history of both files of the log at

@@ -145,7 +145,7 @@ void WatchdogJournal::FinishBeforeLaunching(const std::string& path) {
   if (back) Tell(LogEvent::kNote, "The studio is there again: " + path);
 }
 
-void WatchdogJournal::Launched(const std::string& path, const std::string& folder) {
+void WatchdogJournal::Launched(const std::string& path, const std::string& folder, const std::string& after_wait) {
   const std::string where = folder.empty() ? "the current folder" : folder;
   if (launched_at_) {
     // The latest launch brought no window within the 10 seconds to this one.
@@ -156,7 +156,8 @@ void WatchdogJournal::Launched(const std::string& path, const std::string& folde
     }
   } else {
     FinishBeforeLaunching(path);
-    const std::string line = "Launching " + path + " in " + where;
+    // The cause's words close the line: the history reads them there.
+    const std::string line = "Launching " + path + " in " + where + after_wait;
     if (ending_) {
       // The cause's event goes with its own line, or with this launch.
       const CauseRow& row = RowOf(*ending_);

@@ -68,8 +68,9 @@ class WatchdogJournal {
  public:
   WatchdogJournal(ActivityLog& log, Clock& clock) : log_(log), clock_(clock) {}
 
-  // The shell took a launch of `path` in `folder`.
-  void Launched(const std::string& path, const std::string& folder);
+  // The shell took a launch of `path` in `folder`; `after_wait` is what held it
+  // back, in the words the line takes after the folder (", after an installer").
+  void Launched(const std::string& path, const std::string& folder, const std::string& after_wait = "");
   // The shell refused the launch, for `reason`.
   void LaunchRefused(const std::string& path, const std::string& reason);
   // No file at `path` (or no path at all): nothing was launched.

@@ -1,6 +1,7 @@
 #include "watch/studio_keeper.h"
 
 #include "platform/path.h"
+#include "watch/installer_wait.h"
 
 namespace orvanth {
 
@@ -11,11 +12,15 @@ StudioKeeper::StudioKeeper(StudioSystem& system, ActivityLog& log, Clock& clock)
       session_(log, [&system] { return system.ShuttingDown(); }, [&system] { return system.SteadyMs(); }),
       hung_(system, log),
       blocked_(system, log),
-      memory_(system) {
+      memory_(system),
+      installer_(std::make_unique<InstallerWait>(system, log)) {
   // The order in which a standing studio's conditions are checked; the first
   // that holds ends it.
   conditions_ = {&hung_, &blocked_, &memory_};
+  holds_ = {installer_.get()};
 }
+
+StudioKeeper::~StudioKeeper() = default;
 
 StudioWindow StudioKeeper::Find() { return known_ = system_.FindWindow(known_); }
 
@@ -46,6 +51,7 @@ void StudioKeeper::TellHowItEnded() {
   const ExitReading exit = system_.ExitCode();
   if (exit.state != ExitState::kEnded) return;
   exit_told_pid_ = pid;
+  installer_->StudioEnded(exit.code);
   const ExitTold told = TellExit(pid, exit.code, pid == own_end_pid_);
   if (told.kind != ExitKind::kNone) journal_.ProcessExited(told.kind == ExitKind::kCrashed, told.line);
 }
@@ -110,9 +116,10 @@ bool StudioKeeper::LaunchHeld() {
 void StudioKeeper::Launch(const std::string& path) {
   if (!session_.MayAct()) return;
   const LaunchOutcome outcome = system_.Launch(path);
+  const std::string after_wait = installer_->TakeLaunchWords();
   switch (outcome.result) {
     case LaunchResult::kLaunched:
-      journal_.Launched(path, FolderPart(path));
+      journal_.Launched(path, FolderPart(path), after_wait);
       break;
     case LaunchResult::kNoFile:
       journal_.NothingToLaunch(path);

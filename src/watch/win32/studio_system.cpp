@@ -1,13 +1,16 @@
 #include "watch/win32/studio_system.h"
 
 #include "platform/win32/text.h"
+#include "watch/win32/installer_check.h"
 #include "watch/win32/studio_box.h"
 #include "watch/win32/target_process.h"
 
 namespace orvanth::win32 {
 
-SystemStudio::SystemStudio(HWND window, UINT message, HWND launch_owner)
-    : process_(SystemProcessCalls(), window, message), launch_owner_(launch_owner) {}
+SystemStudio::SystemStudio(HWND window, UINT message, HWND launch_owner, std::function<std::string()> studio_path)
+    : process_(SystemProcessCalls(), window, message),
+      launch_owner_(launch_owner),
+      studio_path_(std::move(studio_path)) {}
 
 // Answers still on their way would call into a keeper that is gone.
 SystemStudio::~SystemStudio() { ForgetQuestions(); }
@@ -32,8 +35,11 @@ ExitReading SystemStudio::ExitCode() {
 }
 
 std::optional<std::uint64_t> SystemStudio::PrivateBytes(unsigned long pid) {
-  // Only the process held: another one's id may be anyone's by now.
-  if (pid == 0 || pid != process_.Pid()) return std::nullopt;
+  // Only the process held: another one's id may be anyone's by now. And only
+  // one that the watchdog may end: a studio run as administrator, whose memory
+  // Windows tells but whose end it refuses, would be found above its limit and
+  // refused its end every 30 seconds.
+  if (pid == 0 || pid != process_.Pid() || !process_.MayEnd()) return std::nullopt;
   return process_.Memory().bytes;
 }
 
@@ -43,6 +49,12 @@ std::uintptr_t SystemStudio::BlockingBox(StudioWindow window) {
 }
 
 BoxText SystemStudio::ReadBox(std::uintptr_t box) { return ReadBoxText(reinterpret_cast<HWND>(box)); }
+
+bool SystemStudio::InstallerRunning() { return WindowsInstallerRunning(SystemInstallerCalls()); }
+
+bool SystemStudio::StudioFileInUse() {
+  return studio_path_ && FileOpenForWriting(SystemInstallerCalls(), Widen(studio_path_()));
+}
 
 LaunchOutcome SystemStudio::Launch(const std::string& path) { return LaunchOrvanth(launch_owner_, path); }
 

@@ -132,13 +132,13 @@ class SystemCalls : public ProcessCalls {
   }
 };
 
-// Everything asked of the studio's process: waited on, ended, asked its times
-// and exit code (the least right to ask there is, Windows Vista and later), and
-// its memory, which Microsoft documents as needing the right to read it too.
-constexpr DWORD kEveryRight = SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_VM_READ;
+// Everything asked of the studio's process: waited on, ended, asked its times,
+// exit code and memory (the least right to ask there is, Windows Vista and
+// later; GetProcessMemoryInfo needed PROCESS_VM_READ besides only on Windows XP
+// and Server 2003).
+constexpr DWORD kEveryRight = SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION;
 // What Windows still grants on a studio of this user that runs as administrator
-// while the watchdog does not: the integrity check refuses the rights to end it
-// and to read it.
+// while the watchdog does not: the integrity check refuses the right to end it.
 constexpr DWORD kWaitAndAsk = SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION;
 
 }  // namespace
@@ -202,6 +202,7 @@ FollowResult StudioProcess::Follow(StudioWindow seen) {
   }
   pid_ = seen.pid;
   handle_ = process;
+  may_end_ = !limited;
   open_error_ = ERROR_SUCCESS;
   if (window_) {
     auto wait = std::make_unique<Wait>(Wait{window_, message_, pid_});
@@ -223,6 +224,7 @@ void StudioProcess::Close() {
     calls_.Close(handle_);
     handle_ = nullptr;
   }
+  may_end_ = false;
   pid_ = 0;
   open_error_ = ERROR_INVALID_WINDOW_HANDLE;
 }

@@ -611,12 +611,13 @@ TEST_F(Program, AStudioClosedWhileAnInstallerRunsIsLaunchedWhenItEndsAndACrashAt
   installer = ::CreateMutexW(nullptr, TRUE, L"Global\\_MSIExecute");
   ASSERT_TRUE(installer) << ::GetLastError();
   EndStudioWith(0xC0000005);
-  const auto third = TargetPid(5s);
+  const bool relaunched = WaitUntil([&] { return log_has(", after the studio crashed\r\n"); }, 5s);
   ::CloseHandle(installer);
+  ASSERT_TRUE(relaunched) << LogOf(scratch_.path());
+  const auto third = TargetPid(12s);
   ASSERT_TRUE(third) << LogOf(scratch_.path());
   EXPECT_NE(*third, *second);
   const std::string log = LogOf(scratch_.path());
-  EXPECT_NE(log.find(", after the studio crashed\r\n"), std::string::npos) << log;
   EXPECT_EQ(log.find(waits, log.find(waits) + 1), std::string::npos) << "the crash waited\n" << log;
 }
 

@@ -135,7 +135,8 @@ class InternetHandle {
   HINTERNET handle_ = nullptr;
 };
 
-// One WinHTTP session, opened at the first request and closed with the object;
+// One WinHTTP session, opened at the first request and closed with the object
+// (or, as below, before Windows 8.1 after a request without an answer);
 // its requests are made one at a time, on one thread at a time.
 //
 // The proxy: WinHTTP's automatic proxy where the system has it (Windows 8.1 and

@@ -532,6 +532,9 @@ TEST(WebSessionSteps, EachStepFailedGivesItsAnswerAndLeavesNoHandleOpen) {
     }
     const bool session_refused = std::string(c.step) == "open" || std::string(c.step) == "timeouts" ||
                                  std::string(c.step) == "response timeout";
+    // Before Windows 8.1 a request without an answer closes the session, for the
+    // user's settings to be read again.
+    const bool no_session = session_refused || std::string(c.step) == "crack" || (c.windows_7 && c.status == 0);
     {
       WebSession session(fake);
       const WebAnswer answer = session.Send(kPost);
@@ -541,15 +544,15 @@ TEST(WebSessionSteps, EachStepFailedGivesItsAnswerAndLeavesNoHandleOpen) {
       EXPECT_EQ(answer.reason, c.status ? "" : win32::WinHttpErrorText(told));
       EXPECT_TRUE(fake.Made(c.step)) << "the step was never made";
       // Nothing of the request is left open; the session stays when it was made.
-      EXPECT_EQ(fake.OpenHandles(), session_refused || std::string(c.step) == "crack" ? 0 : 1);
+      EXPECT_EQ(fake.OpenHandles(), no_session ? 0 : 1);
       EXPECT_EQ(fake.HeldStrings(), 0);
 
-      // The failure gone, the next request goes through; a session refused is
-      // opened again for it, one opened is kept.
+      // The failure gone, the next request goes through; a session refused or
+      // closed is opened again for it, one opened is kept.
       fake.fail.clear();
       fake.lines.clear();
       EXPECT_EQ(session.Send(kPost).status, 200);
-      EXPECT_EQ(fake.Made("open"), session_refused || std::string(c.step) == "crack");
+      EXPECT_EQ(fake.Made("open"), no_session);
     }
     EXPECT_EQ(fake.OpenHandles(), 0);
     EXPECT_EQ(fake.HeldStrings(), 0);
@@ -558,30 +561,25 @@ TEST(WebSessionSteps, EachStepFailedGivesItsAnswerAndLeavesNoHandleOpen) {
 
 // Before Windows 8.1 the session keeps the user's settings read at its opening.
 // A request without an answer closes it, so that the next one reads them again
-// (a proxy set since by Group Policy or an administrator, another network), no
-// sooner than 5 minutes after their last reading; an answer, of any status,
-// keeps the session, and so does WinHTTP's automatic proxy, which follows the
-// settings by itself.
-TEST(WebSessionSteps, BeforeWindows81ARequestWithoutAnAnswerReadsTheUsersSettingsAgainAtMostEveryFiveMinutes) {
-  constexpr std::uint64_t kFive = WebSession::kProxySettingsRereadMs;
+// (a proxy set since by Group Policy or an administrator, another network); an
+// answer, of any status, keeps the session, and so does WinHTTP's automatic
+// proxy, which follows the settings by itself.
+TEST(WebSessionSteps, BeforeWindows81ARequestWithoutAnAnswerHasTheNextReadTheUsersSettingsAgain) {
   const struct {
     const char* name;
     bool windows_7;
-    std::uint64_t after_ms;  // from the settings' reading to the second request
-    const char* step;        // the second request's failure; empty: answered
+    const char* step;  // the first request's failure; empty: answered
     DWORD error;
-    DWORD status;            // its answer's status, when answered
-    bool read_again;         // the third request opens a session on the new settings
+    DWORD status;      // its answer's status, when answered
+    bool read_again;   // the second request opens a session on the new settings
   } cases[] = {
-      {"no answer 5 minutes on", true, kFive, "send", ERROR_WINHTTP_CANNOT_CONNECT, 0, true},
-      {"no answer an hour on", true, 60 * 60 * 1000, "send", ERROR_WINHTTP_NAME_NOT_RESOLVED, 0, true},
-      {"a time-out 5 minutes on", true, kFive, "receive", ERROR_WINHTTP_TIMEOUT, 0, true},
-      {"no connection 5 minutes on", true, kFive, "connect", ERROR_NOT_ENOUGH_MEMORY, 0, true},
-      {"no answer within 5 minutes", true, kFive - 1, "send", ERROR_WINHTTP_CANNOT_CONNECT, 0, false},
-      {"no answer at once", true, 0, "send", ERROR_WINHTTP_CANNOT_CONNECT, 0, false},
-      {"an answer 5 minutes on", true, kFive, "", 0, 200, false},
-      {"an error status 5 minutes on", true, kFive, "", 0, 502, false},
-      {"the automatic proxy", false, kFive, "send", ERROR_WINHTTP_CANNOT_CONNECT, 0, false},
+      {"no connection", true, "send", ERROR_WINHTTP_CANNOT_CONNECT, 0, true},
+      {"no name", true, "send", ERROR_WINHTTP_NAME_NOT_RESOLVED, 0, true},
+      {"a time-out", true, "receive", ERROR_WINHTTP_TIMEOUT, 0, true},
+      {"the connection refused by the system", true, "connect", ERROR_NOT_ENOUGH_MEMORY, 0, true},
+      {"an answer", true, "", 0, 200, false},
+      {"an error status", true, "", 0, 502, false},
+      {"the automatic proxy", false, "send", ERROR_WINHTTP_CANNOT_CONNECT, 0, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -591,8 +589,6 @@ TEST(WebSessionSteps, BeforeWindows81ARequestWithoutAnAnswerReadsTheUsersSetting
     std::uint64_t now = 1000;
     {
       WebSession session(fake, {}, [&now] { return now; });
-      EXPECT_EQ(session.Send(kPost).status, 200);
-      now += c.after_ms;
       if (*c.step) fake.fail[c.step] = c.error;
       fake.status = c.status ? c.status : 200;
       EXPECT_EQ(session.Send(kPost).status, static_cast<int>(c.status));
@@ -601,6 +597,7 @@ TEST(WebSessionSteps, BeforeWindows81ARequestWithoutAnAnswerReadsTheUsersSetting
       fake.fail.clear();
       fake.status = 200;
       fake.lines.clear();
+      now += 1000;
       EXPECT_EQ(session.Send(kPost).status, 200);
       if (c.read_again) {
         ASSERT_GE(fake.lines.size(), 4u);
@@ -618,9 +615,9 @@ TEST(WebSessionSteps, BeforeWindows81ARequestWithoutAnAnswerReadsTheUsersSetting
   }
 }
 
-// Read again, the settings are not read once more until 5 minutes after that
-// reading, however many requests go unanswered meanwhile.
-TEST(WebSessionSteps, TheSettingsReadAgainAreKeptForFiveMinutesMore) {
+// However many requests go unanswered, the settings are read again at most once
+// every 5 minutes.
+TEST(WebSessionSteps, TheSettingsAreReadAgainAtMostOnceEveryFiveMinutes) {
   FakeWinHttp fake;
   fake.automatic_proxy = false;
   fake.user = win32::UserProxy{};
@@ -634,8 +631,10 @@ TEST(WebSessionSteps, TheSettingsReadAgainAreKeptForFiveMinutesMore) {
     EXPECT_EQ(session.Send(kPost).status, 0);
     if (fake.Made("user settings")) readings.push_back(minute);
   }
-  // At the first request, then at the first request 5 minutes after each reading.
-  EXPECT_EQ(readings, (std::vector<std::uint64_t>{0, 6, 12}));
+  // At the first request; after its failure; then 5 minutes after each close
+  // for them (at 0, 5 and 10 minutes).
+  EXPECT_EQ(readings, (std::vector<std::uint64_t>{0, 1, 6, 11}));
+  EXPECT_EQ(WebSession::kProxySettingsRereadMs, 5u * 60 * 1000);
 }
 
 // "Automatically detect settings" without a WPAD server on the network: the

@@ -182,7 +182,6 @@ DWORD WebSession::OpenSession() {
   // reason can take as well.
   const bool before_windows_8_1 = !session;
   if (before_windows_8_1) {
-    settings_read_ms_ = steady_ms_();
     plan = PlanProxy(ReadUserProxy(calls_));
     const bool named = plan.access == WINHTTP_ACCESS_TYPE_NAMED_PROXY;
     // An empty bypass list is a list all the same: none is passed as null.
@@ -214,6 +213,7 @@ DWORD WebSession::OpenSession() {
     calls_.SetOption(session.get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols);
   }
   plan_ = std::move(plan);
+  on_user_settings_ = before_windows_8_1;
   session_ = std::move(session);
   return ERROR_SUCCESS;
 }
@@ -246,9 +246,12 @@ WebAnswer WebSession::Send(const WebRequest& request) {
   // No answer, before Windows 8.1: the proxy read at the session's opening may
   // be what stands in the way. The next request opens a session on the
   // settings as they are then.
-  if (answer.status == 0 && settings_read_ms_ && steady_ms_() - *settings_read_ms_ >= kProxySettingsRereadMs) {
-    session_.reset();
-    settings_read_ms_.reset();
+  if (answer.status == 0 && on_user_settings_) {
+    const std::uint64_t now = steady_ms_();
+    if (!closed_for_settings_ms_ || now - *closed_for_settings_ms_ >= kProxySettingsRereadMs) {
+      session_.reset();
+      closed_for_settings_ms_ = now;
+    }
   }
   return answer;
 }

@@ -150,7 +150,7 @@ class InternetHandle {
 // Before Windows 8.1 WinHTTP reads none of the user's settings by itself: the
 // session holds what was read when it opened. A request that gets no answer
 // closes the session, so that the next one reads the settings again (a proxy
-// set by Group Policy since, another network), at most once every
+// set by Group Policy since, another network): at most once every
 // kProxySettingsRereadMs. And "Automatically detect settings" (on by default)
 // costs seconds of DHCP and DNS look-ups before each request where the network
 // has no WPAD server: a detection that failed is not tried again for
@@ -174,8 +174,8 @@ class WebSession {
 
   // The most of an answer's body that is read before the connection is let go.
   static constexpr DWORD kAnswerBodyRead = 64 * 1024;
-  // Before Windows 8.1: the user's settings are read again after a request
-  // without an answer no sooner than this after their last reading.
+  // Before Windows 8.1: a request without an answer closes the session, for
+  // the settings to be read again, no sooner than this after the last such close.
   static constexpr std::uint64_t kProxySettingsRereadMs = 5 * 60 * 1000;
   // A failed detection of the proxy (WPAD) is tried again no sooner than this.
   static constexpr std::uint64_t kDetectionRetryMs = 5 * 60 * 1000;
@@ -194,8 +194,10 @@ class WebSession {
   std::function<std::uint64_t()> steady_ms_;
   // Before Windows 8.1: whether WinHttpGetProxyForUrl is asked before each request.
   ProxyPlan plan_;
-  // Before Windows 8.1: when the user's settings were read for the session.
-  std::optional<std::uint64_t> settings_read_ms_;
+  // Before Windows 8.1: the session holds the user's settings as read at its opening.
+  bool on_user_settings_ = false;
+  // When a request without an answer last closed the session for them.
+  std::optional<std::uint64_t> closed_for_settings_ms_;
   // When the latest detection failed, until it is tried again.
   std::optional<std::uint64_t> detection_failed_ms_;
   InternetHandle session_;

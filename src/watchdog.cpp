@@ -25,7 +25,7 @@ std::string SettingsPath() { return SettingsPathFor(win32::Narrow(win32::ModuleP
 struct Watchdog::Opened {
   Opened(Watchdog& watchdog, win32::TForm& form)
       : window(form.Handle()),
-        studio(window, kStudioEndedMessage, form.Application().Handle()),
+        studio(window, kStudioEndedMessage, form.Application().Handle(), watchdog.studio_path_),
         keeper(studio, watchdog.notifying_, watchdog.clock_),
         menu(SystemMenuContext{
             .application = watchdog.application_,

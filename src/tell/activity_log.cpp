@@ -145,7 +145,8 @@ void WatchdogJournal::FinishBeforeLaunching(const std::string& path) {
   if (back) Tell(LogEvent::kNote, "The studio is there again: " + path);
 }
 
-void WatchdogJournal::Launched(const std::string& path, const std::string& folder, bool quiet) {
+void WatchdogJournal::Launched(const std::string& path, const std::string& folder, const std::string& after_wait,
+                               bool quiet) {
   const std::string where = folder.empty() ? "the current folder" : folder;
   if (quiet) {
     // The crash loop's lines tell these launches.
@@ -158,7 +159,8 @@ void WatchdogJournal::Launched(const std::string& path, const std::string& folde
     }
   } else {
     FinishBeforeLaunching(path);
-    const std::string line = "Launching " + path + " in " + where;
+    // The cause's words close the line: the history reads them there.
+    const std::string line = "Launching " + path + " in " + where + after_wait;
     if (ending_) {
       // The cause's event goes with its own line, or with this launch.
       const CauseRow& row = RowOf(*ending_);

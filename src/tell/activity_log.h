@@ -68,9 +68,12 @@ class WatchdogJournal {
  public:
   WatchdogJournal(ActivityLog& log, Clock& clock) : log_(log), clock_(clock) {}
 
-  // The shell took a launch of `path` in `folder`. `quiet` while a crash loop
-  // counts the launches rather than telling each: nothing is written.
-  void Launched(const std::string& path, const std::string& folder, bool quiet = false);
+  // The shell took a launch of `path` in `folder`; `after_wait` is what held it
+  // back, in the words the line takes after the folder (", after an installer").
+  // `quiet` while a crash loop counts the launches rather than telling each:
+  // nothing is written.
+  void Launched(const std::string& path, const std::string& folder, const std::string& after_wait = "",
+                bool quiet = false);
   // The shell refused the launch, for `reason`.
   void LaunchRefused(const std::string& path, const std::string& reason);
   // No file at `path` (or no path at all): nothing was launched.

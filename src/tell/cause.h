@@ -35,6 +35,7 @@ enum class LogEvent {
   kCrashLoop,         // the studio ended soon after each launch, three times in a row: one loop
   kCrashLoopEnded,    // the studio ran for 10 minutes: the loop is over
   kSettingsNotSaved,  // the settings could not be saved
+  kInstallerWait,     // an installer is at work: the studio's launch waits for its end
   // The station's checks of the PC (station/): each turned a risk, or fine again.
   kPcSignInRisk,
   kPcNoticeRisk,
@@ -203,12 +204,13 @@ inline constexpr std::size_t kCauseCount = kCauseRows.size();
 
 // The kinds of news that are no cause of a restart. A note has no row: it is
 // for people reading the log only.
-inline constexpr std::array<EventRow, 25> kOtherEventRows{{
+inline constexpr std::array<EventRow, 26> kOtherEventRows{{
     {LogEvent::kStarted, {1000, EventType::kInformation}, "started"},
     {LogEvent::kEnded, {1001, EventType::kInformation}, "ended"},
     {LogEvent::kTroubleEnded, {1020, EventType::kInformation}, "trouble-ended"},
     {LogEvent::kCrashLoopEnded, {1021, EventType::kInformation}, "crash-loop-ended"},
     {LogEvent::kCrashLoop, {2005, EventType::kWarning}, "crash-loop"},
+    {LogEvent::kInstallerWait, {1030, EventType::kInformation}, "installer-wait"},
     {LogEvent::kFileMissing, {3000, EventType::kError}, "file-missing"},
     {LogEvent::kLaunchRefused, {3001, EventType::kError}, "launch-refused"},
     {LogEvent::kNoWindow, {3002, EventType::kError}, "no-window"},
@@ -265,6 +267,7 @@ inline constexpr std::uint32_t kEventFileMissing = EventRowOf(LogEvent::kFileMis
 inline constexpr std::uint32_t kEventLaunchRefused = EventRowOf(LogEvent::kLaunchRefused)->report.id;
 inline constexpr std::uint32_t kEventNoWindow = EventRowOf(LogEvent::kNoWindow)->report.id;
 inline constexpr std::uint32_t kEventSettingsNotSaved = EventRowOf(LogEvent::kSettingsNotSaved)->report.id;
+inline constexpr std::uint32_t kEventInstallerWait = EventRowOf(LogEvent::kInstallerWait)->report.id;
 
 // The event ID of `cause`.
 constexpr std::uint32_t EventIdOf(Cause cause) { return RowOf(cause).event.report.id; }

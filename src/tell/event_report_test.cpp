@@ -22,6 +22,7 @@ TEST(EventReport, EachKindHasItsIdAndTypeAndANoteHasNone) {
       {LogEvent::kDailyRestart, EventReport{1010, EventType::kInformation}},
       {LogEvent::kButtonRestart, EventReport{1011, EventType::kInformation}},
       {LogEvent::kTroubleEnded, EventReport{1020, EventType::kInformation}},
+      {LogEvent::kInstallerWait, EventReport{1030, EventType::kInformation}},
       {LogEvent::kStudioGone, EventReport{2000, EventType::kWarning}},
       {LogEvent::kStudioHung, EventReport{2001, EventType::kWarning}},
       {LogEvent::kStudioCrashed, EventReport{2002, EventType::kWarning}},

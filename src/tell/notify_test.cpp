@@ -24,6 +24,7 @@ TEST(NotifyEvent, EachKindHasItsNameAndTheLevelOfItsEventAndANoteHasNone) {
       {LogEvent::kDailyRestart, "daily-restart", "1010", "information"},
       {LogEvent::kButtonRestart, "button-restart", "1011", "information"},
       {LogEvent::kTroubleEnded, "trouble-ended", "1020", "information"},
+      {LogEvent::kInstallerWait, "installer-wait", "1030", "information"},
       {LogEvent::kStudioGone, "relaunched", "2000", "warning"},
       {LogEvent::kStudioHung, "hung", "2001", "warning"},
       {LogEvent::kStudioCrashed, "crashed", "2002", "warning"},

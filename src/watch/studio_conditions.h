@@ -46,8 +46,19 @@ class MemoryQuestions {
  public:
   virtual ~MemoryQuestions() = default;
   // The commit charge (private bytes) of process `pid` when it is the process
-  // held and the system tells it; nullopt otherwise.
+  // held, the watchdog may end it, and the system tells it; nullopt otherwise.
   virtual std::optional<std::uint64_t> PrivateBytes(unsigned long pid) = 0;
+};
+
+// Whether an installer is at work on the studio: the installer wait's only way
+// to the system (watch/installer_wait).
+class InstallerQuestions {
+ public:
+  virtual ~InstallerQuestions() = default;
+  // Windows Installer runs an installation: its mutex Global\_MSIExecute exists.
+  virtual bool InstallerRunning() = 0;
+  // Another process holds the studio's file open for writing (or to replace it).
+  virtual bool StudioFileInUse() = 0;
 };
 
 // What a box of the studio's own says: its caption, and the text of its

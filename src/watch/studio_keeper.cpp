@@ -4,6 +4,7 @@
 
 #include "platform/path.h"
 #include "tell/studio_exit.h"
+#include "watch/installer_wait.h"
 
 namespace orvanth {
 
@@ -16,12 +17,15 @@ StudioKeeper::StudioKeeper(StudioSystem& system, ActivityLog& log, Clock& clock)
       session_(log, [&system] { return system.ShuttingDown(); }, [&system] { return system.SteadyMs(); }),
       hung_(system, log),
       blocked_(system, log),
-      memory_(system) {
+      memory_(system),
+      installer_(std::make_unique<InstallerWait>(system, log)) {
   // The order in which a standing studio's conditions are checked; the first
   // that holds ends it.
   conditions_ = {&hung_, &blocked_, &memory_};
-  holds_ = {&crash_loop_};
+  holds_ = {&crash_loop_, installer_.get()};
 }
+
+StudioKeeper::~StudioKeeper() = default;
 
 StudioWindow StudioKeeper::Find() { return known_ = system_.FindWindow(known_); }
 
@@ -66,6 +70,7 @@ bool StudioKeeper::TellHowItEnded(bool another_window) {
   const ExitReading exit = system_.ExitCode();
   if (exit.state != ExitState::kEnded) return true;
   exit_told_pid_ = pid;
+  installer_->StudioEnded(exit.code);
   if (pid == own_end_pid_) return true;  // told by whatever ended it
   const std::uint64_t now = system_.SteadyMs();
   const bool launched = pid == launched_pid_;
@@ -166,6 +171,7 @@ void StudioKeeper::Launch(const std::string& path) {
     launched_path_ = path;
   }
   const LaunchOutcome outcome = system_.Launch(path);
+  const std::string after_wait = installer_->TakeLaunchWords();
   switch (outcome.result) {
     case LaunchResult::kLaunched:
       // The process the shell started is followed from its launch, so that an
@@ -175,7 +181,7 @@ void StudioKeeper::Launch(const std::string& path) {
       launched_window_seen_ = false;
       launched_ms_ = system_.SteadyMs();
       crash_loop_.Launched(launched_ms_);
-      journal_.Launched(path, FolderPart(path), crash_loop_.Told());
+      journal_.Launched(path, FolderPart(path), after_wait, crash_loop_.Told());
       break;
     case LaunchResult::kNoFile:
       journal_.NothingToLaunch(path);

@@ -25,6 +25,8 @@
 
 namespace orvanth {
 
+class InstallerWait;
+
 // What the shell's launch of the studio gave.
 enum class LaunchResult { kLaunched, kNoFile, kRefused };
 struct LaunchOutcome {
@@ -47,7 +49,7 @@ struct ExitReading {
 };
 
 // What the keeper needs of the system, one call per step.
-class StudioSystem : public WindowQuestions, public MemoryQuestions, public BoxQuestions {
+class StudioSystem : public WindowQuestions, public MemoryQuestions, public BoxQuestions, public InstallerQuestions {
  public:
   // The studio's window that the system finds first, with its process; the
   // process of a window that was `known` already is taken from there.
@@ -78,6 +80,7 @@ class StudioSystem : public WindowQuestions, public MemoryQuestions, public BoxQ
 class StudioKeeper {
  public:
   StudioKeeper(StudioSystem& system, ActivityLog& log, Clock& clock);
+  ~StudioKeeper();
 
   // [Watchdog] as read at start: whether a hung studio is restarted, after how long.
   void SetHungOptions(bool on, unsigned hung_seconds) { hung_.SetOptions(on, hung_seconds); }
@@ -162,6 +165,8 @@ class StudioKeeper {
   MemoryCondition memory_;
   // The conditions of a standing studio, in the order they are checked.
   std::vector<StandingCondition*> conditions_;
+  // The wait for an installer at work on the studio (watch/installer_wait).
+  std::unique_ptr<InstallerWait> installer_;
   // What may hold the launch back, in the order they are asked.
   std::vector<LaunchHold*> holds_;
   Cause next_cause_ = Cause::kDaily;

@@ -55,6 +55,8 @@ struct FakeStudio : StudioSystem {
   std::uintptr_t box = 0;               // the box that stops the studio's window, 0 for none
   std::map<std::uintptr_t, BoxText> box_texts;
   int box_looks = 0;                    // BlockingBox calls: one a tick, kept out of `calls`
+  bool installer = false;               // Windows Installer runs
+  bool file_in_use = false;             // the studio's file is open for writing elsewhere
 
   std::optional<std::string> Ask(StudioWindow, std::function<void(StudioWindow)> answered) override {
     calls.push_back("ask");
@@ -125,6 +127,8 @@ struct FakeStudio : StudioSystem {
     return launch;
   }
   bool ShuttingDown() override { return shutting_down; }
+  bool InstallerRunning() override { return installer; }
+  bool StudioFileInUse() override { return file_in_use; }
 
   void AnswerAll() {
     auto pending = std::move(questions);
@@ -145,6 +149,13 @@ struct Keeper {
     const bool there = keeper.WindowThere();
     if (!there) keeper.Launch(path);
     return there;
+  }
+  // The same, asking first whether the launch is held back, as the scheduler does.
+  bool TickWithHolds(const std::string& path = "C:\\S\\s.exe") {
+    keeper.CheckConditions();
+    if (keeper.WindowThere()) return true;
+    if (!keeper.LaunchHeld()) keeper.Launch(path);
+    return false;
   }
 };
 

@@ -616,6 +616,49 @@ TEST_F(Program, ACrashIsToldAsACrashAndACloseAsAnEnd) {
   EXPECT_EQ(log.find(crashed, log.find(crashed) + 1), std::string::npos) << "told once\n" << log;
 }
 
+// Windows Installer at work (its mutex Global\_MSIExecute, made here by the
+// test's process, as the installer's service makes it): the studio closed
+// meanwhile is not launched until the mutex is gone, and then at once, its line
+// saying so; a crash meanwhile is launched at once.
+TEST_F(Program, AStudioClosedWhileAnInstallerRunsIsLaunchedWhenItEndsAndACrashAtOnce) {
+  DWORD first = 0;
+  StartWatching(EncodeTimeOfDay(6, 30, 0, 0), &first);
+  ASSERT_TRUE(first);
+  auto log_has = [&](const std::string& part) { return LogOf(scratch_.path()).find(part) != std::string::npos; };
+  ASSERT_TRUE(WaitUntil([&] { return log_has("  Studio window found: process " + std::to_string(first)); }, 5s));
+  testing::Pump(1500ms);
+  HANDLE installer = ::CreateMutexW(nullptr, TRUE, L"Global\\_MSIExecute");
+  ASSERT_TRUE(installer) << ::GetLastError();
+  // The Restart Manager's question, answered: the studio closes with exit code 0.
+  ::PostMessageW(testing::FindTargetWindow(), WM_CLOSE, 0, 0);
+  const std::string waits = "  An installer is running: the studio is launched when it ends\r\n";
+  ASSERT_TRUE(WaitUntil([&] { return log_has(waits); }, 5s)) << LogOf(scratch_.path());
+  // Held while the installer runs: the watchdog looks each second, and launches nothing.
+  EXPECT_FALSE(TargetPid(4s)) << LogOf(scratch_.path());
+  EXPECT_FALSE(log_has("  Launching ")) << LogOf(scratch_.path());
+  ::CloseHandle(installer);
+  const auto second = TargetPid(4s);
+  ASSERT_TRUE(second) << LogOf(scratch_.path());
+  EXPECT_TRUE(log_has(", after an installer, after the studio's process ended\r\n")) << LogOf(scratch_.path());
+  ASSERT_TRUE(WaitUntil([&] { return log_has("  Studio window found: process " + std::to_string(*second) + ", "); },
+                        15s))
+      << LogOf(scratch_.path());
+
+  // A crash while an installer runs is launched again at once.
+  testing::Pump(1500ms);
+  installer = ::CreateMutexW(nullptr, TRUE, L"Global\\_MSIExecute");
+  ASSERT_TRUE(installer) << ::GetLastError();
+  EndStudioWith(0xC0000005);
+  const bool relaunched = WaitUntil([&] { return log_has(", after the studio crashed\r\n"); }, 5s);
+  ::CloseHandle(installer);
+  ASSERT_TRUE(relaunched) << LogOf(scratch_.path());
+  const auto third = TargetPid(12s);
+  ASSERT_TRUE(third) << LogOf(scratch_.path());
+  EXPECT_NE(*third, *second);
+  const std::string log = LogOf(scratch_.path());
+  EXPECT_EQ(log.find(waits, log.find(waits) + 1), std::string::npos) << "the crash waited\n" << log;
+}
+
 TEST_F(Program, ASecondCopyBringsTheFirstForwardAndWritesNothing) {
   WriteSettings(studio_path_, TimeText(0.0));
   Start();

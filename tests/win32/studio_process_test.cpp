@@ -24,7 +24,7 @@ using testing::WaitUntil;
 using Lines = std::vector<std::string>;
 namespace fs = std::filesystem;
 
-constexpr DWORD kEveryRight = SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_VM_READ;
+constexpr DWORD kEveryRight = SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION;
 constexpr DWORD kWaitAndAsk = SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION;
 
 std::string Rights(DWORD access) {
@@ -187,8 +187,9 @@ class FakeProcessCalls : public ProcessCalls {
   }
   DWORD MemoryCounters(HANDLE process, PROCESS_MEMORY_COUNTERS_EX& counters) override {
     FakeProcess* p = nullptr;
-    // Documented: the right to ask, and the right to read the process's memory.
-    if (const DWORD error = Use(process, PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_VM_READ, p)) return error;
+    // Documented: the right to ask (and PROCESS_VM_READ besides, on Windows XP
+    // and Server 2003 only).
+    if (const DWORD error = Use(process, PROCESS_QUERY_LIMITED_INFORMATION, p)) return error;
     counters = {};
     counters.cb = p->basic_counters_only ? sizeof(PROCESS_MEMORY_COUNTERS) : sizeof counters;
     counters.PagefileUsage = p->pagefile_usage;
@@ -291,6 +292,8 @@ TEST(StudioProcess, OpensWithEveryRightOrToWaitAndAskOnlyOrIsRefusedOnce) {
       // refusal is not met again (the program logs it when it is met).
       for (int tick = 0; tick < 3; ++tick) EXPECT_EQ(studio.Follow(Seen(10, 4120)), FollowResult::kUnchanged);
       EXPECT_EQ(calls.Take(), Lines());
+      // The memory condition asks only of a process the watchdog may end.
+      EXPECT_EQ(studio.MayEnd(), c.end.empty());
 
       const ProcessStart start = studio.StartTime();
       EXPECT_EQ(start.at.has_value(), c.start_known) << start.failure;
@@ -487,9 +490,9 @@ TEST(StudioProcess, TheExitCodeTellsAnEndWithStillActiveFromARunningProcess) {
   }
 }
 
-// The commit charge as each system fills GetProcessMemoryInfo's counters, and
-// no figure from a handle without the right to read the process (a studio run
-// as administrator) or with no handle at all (another user's).
+// The commit charge as each system fills GetProcessMemoryInfo's counters, read
+// through the handle to wait and ask too (a studio run as administrator), and
+// no figure with no handle at all (another user's).
 TEST(StudioProcess, TheMemoryIsTheCommitChargeAsEachSystemFillsIt) {
   constexpr SIZE_T kMB = 1024 * 1024;
   const struct {
@@ -504,7 +507,7 @@ TEST(StudioProcess, TheMemoryIsTheCommitChargeAsEachSystemFillsIt) {
       {"Wine 8: the basic counters only", {.pagefile_usage = 300 * kMB, .basic_counters_only = true}, 300 * kMB, "",
        {"memory h1"}},
       {"the studio runs as administrator", {.every_right = ERROR_ACCESS_DENIED, .private_usage = 300 * kMB},
-       std::nullopt, win32::ErrorText(ERROR_ACCESS_DENIED), {"memory h1 = error 5"}},
+       300 * kMB, "", {"memory h1"}},
       {"another user's studio", {.every_right = ERROR_ACCESS_DENIED, .wait_and_ask = ERROR_ACCESS_DENIED},
        std::nullopt, win32::ErrorText(ERROR_ACCESS_DENIED), {}},
   };

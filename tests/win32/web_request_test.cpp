@@ -489,7 +489,7 @@ TEST(WebSessionSteps, EachStepFailedGivesItsAnswerAndLeavesNoHandleOpen) {
       {"open", ERROR_NOT_ENOUGH_MEMORY, true, 0},
       {"timeouts", ERROR_WINHTTP_INTERNAL_ERROR, false, 0},
       {"response timeout", ERROR_WINHTTP_INVALID_OPTION, false, 0},
-      // Windows 7 without KB3140245: the system's protocols stand.
+      // A system without TLS 1.2 refuses the option: its own protocols stand.
       {"protocols", ERROR_INVALID_PARAMETER, true, 200},
       {"user settings", ERROR_FILE_NOT_FOUND, true, 200},
       {"user settings", ERROR_WINHTTP_INTERNAL_ERROR, true, 200},
@@ -532,6 +532,9 @@ TEST(WebSessionSteps, EachStepFailedGivesItsAnswerAndLeavesNoHandleOpen) {
     }
     const bool session_refused = std::string(c.step) == "open" || std::string(c.step) == "timeouts" ||
                                  std::string(c.step) == "response timeout";
+    // Before Windows 8.1 a request without an answer closes the session, for the
+    // user's settings to be read again.
+    const bool no_session = session_refused || std::string(c.step) == "crack" || (c.windows_7 && c.status == 0);
     {
       WebSession session(fake);
       const WebAnswer answer = session.Send(kPost);
@@ -541,15 +544,146 @@ TEST(WebSessionSteps, EachStepFailedGivesItsAnswerAndLeavesNoHandleOpen) {
       EXPECT_EQ(answer.reason, c.status ? "" : win32::WinHttpErrorText(told));
       EXPECT_TRUE(fake.Made(c.step)) << "the step was never made";
       // Nothing of the request is left open; the session stays when it was made.
-      EXPECT_EQ(fake.OpenHandles(), session_refused || std::string(c.step) == "crack" ? 0 : 1);
+      EXPECT_EQ(fake.OpenHandles(), no_session ? 0 : 1);
       EXPECT_EQ(fake.HeldStrings(), 0);
 
-      // The failure gone, the next request goes through; a session refused is
-      // opened again for it, one opened is kept.
+      // The failure gone, the next request goes through; a session refused or
+      // closed is opened again for it, one opened is kept.
       fake.fail.clear();
       fake.lines.clear();
       EXPECT_EQ(session.Send(kPost).status, 200);
-      EXPECT_EQ(fake.Made("open"), session_refused || std::string(c.step) == "crack");
+      EXPECT_EQ(fake.Made("open"), no_session);
+    }
+    EXPECT_EQ(fake.OpenHandles(), 0);
+    EXPECT_EQ(fake.HeldStrings(), 0);
+  }
+}
+
+// Before Windows 8.1 the session keeps the user's settings read at its opening.
+// A request without an answer closes it, so that the next one reads them again
+// (a proxy set since by Group Policy or an administrator, another network); an
+// answer, of any status, keeps the session, and so does WinHTTP's automatic
+// proxy, which follows the settings by itself.
+TEST(WebSessionSteps, BeforeWindows81ARequestWithoutAnAnswerHasTheNextReadTheUsersSettingsAgain) {
+  const struct {
+    const char* name;
+    bool windows_7;
+    const char* step;  // the first request's failure; empty: answered
+    DWORD error;
+    DWORD status;      // its answer's status, when answered
+    bool read_again;   // the second request opens a session on the new settings
+  } cases[] = {
+      {"no connection", true, "send", ERROR_WINHTTP_CANNOT_CONNECT, 0, true},
+      {"no name", true, "send", ERROR_WINHTTP_NAME_NOT_RESOLVED, 0, true},
+      {"a time-out", true, "receive", ERROR_WINHTTP_TIMEOUT, 0, true},
+      {"the connection refused by the system", true, "connect", ERROR_NOT_ENOUGH_MEMORY, 0, true},
+      {"an answer", true, "", 0, 200, false},
+      {"an error status", true, "", 0, 502, false},
+      {"the automatic proxy", false, "send", ERROR_WINHTTP_CANNOT_CONNECT, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeWinHttp fake;
+    fake.automatic_proxy = !c.windows_7;
+    fake.user = win32::UserProxy{false, L"", L"old.corp:8080", L""};
+    std::uint64_t now = 1000;
+    {
+      WebSession session(fake, {}, [&now] { return now; });
+      if (*c.step) fake.fail[c.step] = c.error;
+      fake.status = c.status ? c.status : 200;
+      EXPECT_EQ(session.Send(kPost).status, static_cast<int>(c.status));
+      // The administrator's new proxy.
+      fake.user = win32::UserProxy{false, L"", L"new.corp:3128", L"<local>"};
+      fake.fail.clear();
+      fake.status = 200;
+      fake.lines.clear();
+      now += 1000;
+      EXPECT_EQ(session.Send(kPost).status, 200);
+      if (c.read_again) {
+        ASSERT_GE(fake.lines.size(), 4u);
+        EXPECT_EQ(Lines(fake.lines.begin(), fake.lines.begin() + 3),
+                  Lines({"crack", "open automatic = error 87", "user settings"}));
+        EXPECT_EQ(fake.lines[3].rfind("open named new.corp:3128 <local> = h", 0), 0u) << fake.lines[3];
+      } else {
+        EXPECT_FALSE(fake.Made("user settings") || fake.Made("open"));
+      }
+      // Only the session in use is open.
+      EXPECT_EQ(fake.OpenHandles(), 1);
+    }
+    EXPECT_EQ(fake.OpenHandles(), 0);
+    EXPECT_EQ(fake.HeldStrings(), 0);
+  }
+}
+
+// However many requests go unanswered, the settings are read again at most once
+// every 5 minutes.
+TEST(WebSessionSteps, TheSettingsAreReadAgainAtMostOnceEveryFiveMinutes) {
+  FakeWinHttp fake;
+  fake.automatic_proxy = false;
+  fake.user = win32::UserProxy{};
+  std::uint64_t now = 0;
+  WebSession session(fake, {}, [&now] { return now; });
+  fake.fail["send"] = ERROR_WINHTTP_CANNOT_CONNECT;
+  std::vector<std::uint64_t> readings;
+  for (std::uint64_t minute = 0; minute <= 12; ++minute) {
+    now = minute * 60 * 1000;
+    fake.lines.clear();
+    EXPECT_EQ(session.Send(kPost).status, 0);
+    if (fake.Made("user settings")) readings.push_back(minute);
+  }
+  // At the first request; after its failure; then 5 minutes after each close
+  // for them (at 0, 5 and 10 minutes).
+  EXPECT_EQ(readings, (std::vector<std::uint64_t>{0, 1, 6, 11}));
+  EXPECT_EQ(WebSession::kProxySettingsRereadMs, 5u * 60 * 1000);
+}
+
+// "Automatically detect settings" without a WPAD server on the network: the
+// search fails after seconds of DHCP and DNS look-ups. The failure is kept for
+// 5 minutes, during which the requests go without the search: with the PAC
+// file when the user has one, else with the session's proxy or directly.
+TEST(WebSessionSteps, AFailedDetectionOfTheProxyIsNotMadeAgainForFiveMinutes) {
+  constexpr std::uint64_t kFive = WebSession::kDetectionRetryMs;
+  const std::string kDetect = "proxy for url h1 " + kPost.url + " detect 0x3";
+  const std::string kPac = " pac http://wpad.corp/proxy.pac";
+  const struct {
+    const char* name;
+    std::wstring pac;        // the user's configuration script, if any
+    DWORD first;             // the first look-up's answer
+    std::uint64_t after_ms;  // to the second request
+    std::string second;      // the second request's look-up; empty: none
+  } cases[] = {
+      {"no WPAD, at once", L"", ERROR_WINHTTP_AUTODETECTION_FAILED, 0, ""},
+      {"no WPAD, within 5 minutes", L"", ERROR_WINHTTP_AUTODETECTION_FAILED, kFive - 1, ""},
+      {"no WPAD, 5 minutes on", L"", ERROR_WINHTTP_AUTODETECTION_FAILED, kFive, kDetect},
+      {"no WPAD with a script", L"http://wpad.corp/proxy.pac", ERROR_WINHTTP_AUTODETECTION_FAILED, 1000,
+       "proxy for url h1 " + kPost.url + kPac},
+      {"no WPAD with a script, 5 minutes on", L"http://wpad.corp/proxy.pac", ERROR_WINHTTP_AUTODETECTION_FAILED,
+       kFive, kDetect + kPac},
+      {"WPAD found", L"", ERROR_SUCCESS, 0, kDetect},
+      {"WPAD found, its script failing", L"", ERROR_WINHTTP_BAD_AUTO_PROXY_SCRIPT, 0, kDetect},
+      {"WPAD found, its script out of reach", L"", ERROR_WINHTTP_UNABLE_TO_DOWNLOAD_SCRIPT, 0, kDetect},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeWinHttp fake;
+    fake.automatic_proxy = false;
+    fake.user = win32::UserProxy{true, c.pac, L"proxy.corp:8080", L""};
+    if (c.first) fake.fail_once["proxy for url"] = c.first;
+    std::uint64_t now = 0;
+    {
+      WebSession session(fake, {}, [&now] { return now; });
+      EXPECT_EQ(session.Send(kPost).status, 200);
+      EXPECT_TRUE(fake.Made(kDetect));
+      now += c.after_ms;
+      fake.lines.clear();
+      EXPECT_EQ(session.Send(kPost).status, 200);
+      Lines looked;
+      for (const auto& line : fake.lines) {
+        if (line.rfind("proxy for url", 0) == 0) looked.push_back(line);
+      }
+      EXPECT_EQ(looked, c.second.empty() ? Lines{} : Lines{c.second});
+      // Without a proxy found, the session's stands: none set on the request.
+      EXPECT_EQ(fake.Made("request proxy"), !c.second.empty());
     }
     EXPECT_EQ(fake.OpenHandles(), 0);
     EXPECT_EQ(fake.HeldStrings(), 0);

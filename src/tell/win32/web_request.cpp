@@ -156,7 +156,19 @@ ProxyPlan PlanProxy(const std::optional<UserProxy>& settings) {
   return plan;
 }
 
-WebSession::WebSession(WinHttpCalls& calls, WebTimeouts timeouts) : calls_(calls), timeouts_(timeouts) {}
+// Where the request goes, read from its URL.
+struct WebSession::Target {
+  std::wstring url;
+  std::wstring host;
+  std::wstring object;  // the path and the query
+  INTERNET_PORT port = 0;
+  bool secure = false;
+};
+
+WebSession::WebSession(WinHttpCalls& calls, WebTimeouts timeouts, std::function<std::uint64_t()> steady_ms)
+    : calls_(calls),
+      timeouts_(timeouts),
+      steady_ms_(steady_ms ? std::move(steady_ms) : [] { return static_cast<std::uint64_t>(::GetTickCount64()); }) {}
 
 DWORD WebSession::OpenSession() {
   if (session_) return ERROR_SUCCESS;
@@ -192,80 +204,110 @@ DWORD WebSession::OpenSession() {
     return refused;
   }
   if (before_windows_8_1) {
-    // Windows 7's WinHTTP offers TLS 1.0 at most unless asked; a system without
-    // TLS 1.1 and 1.2 for WinHTTP (Windows 7 without KB3140245) refuses the
-    // option, and the request goes on with what it has.
+    // Windows 7's WinHTTP offers TLS 1.0 at most unless asked, and gives TLS
+    // 1.1 and 1.2 to a program that asks, update or not (KB3140245 only adds
+    // a registry default for programs that do not). A system whose SChannel
+    // lacks them refuses the option, and the request goes on with what it has.
     DWORD protocols =
         WINHTTP_FLAG_SECURE_PROTOCOL_TLS1 | WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_1 | WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2;
     calls_.SetOption(session.get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols);
   }
   plan_ = std::move(plan);
+  on_user_settings_ = before_windows_8_1;
   session_ = std::move(session);
   return ERROR_SUCCESS;
 }
 
 WebAnswer WebSession::Send(const WebRequest& request) {
-  const std::wstring url = Widen(request.url);
-  // The parts point into `url`: a non-zero length and no buffer ask for that.
+  Target target;
+  target.url = Widen(request.url);
+  // The parts point into the URL: a non-zero length and no buffer ask for that.
   URL_COMPONENTS parts{};
   parts.dwStructSize = sizeof parts;
   parts.dwSchemeLength = parts.dwHostNameLength = parts.dwUrlPathLength = parts.dwExtraInfoLength =
       static_cast<DWORD>(-1);
-  if (const DWORD refused = calls_.CrackUrl(url.c_str(), parts)) return NoAnswer(refused);
+  if (const DWORD refused = calls_.CrackUrl(target.url.c_str(), parts)) return NoAnswer(refused);
   if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS) {
     return NoAnswer(ERROR_WINHTTP_UNRECOGNIZED_SCHEME);
   }
   if (!parts.lpszHostName || parts.dwHostNameLength == 0) return NoAnswer(ERROR_WINHTTP_INVALID_URL);
-  const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
+  target.host.assign(parts.lpszHostName, parts.dwHostNameLength);
   // The path and the query as given: already percent-encoded.
-  std::wstring object;
-  if (parts.lpszUrlPath) object.assign(parts.lpszUrlPath, parts.dwUrlPathLength);
-  if (parts.lpszExtraInfo) object.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+  if (parts.lpszUrlPath) target.object.assign(parts.lpszUrlPath, parts.dwUrlPathLength);
+  if (parts.lpszExtraInfo) target.object.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
   // A fragment is the browser's, never sent.
-  object.erase(std::min(object.find(L'#'), object.size()));
-  if (object.empty() || object.front() != L'/') object.insert(0, 1, L'/');
+  target.object.erase(std::min(target.object.find(L'#'), target.object.size()));
+  if (target.object.empty() || target.object.front() != L'/') target.object.insert(0, 1, L'/');
+  target.port = parts.nPort;
+  target.secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
 
   if (const DWORD refused = OpenSession()) return NoAnswer(refused);
+  const WebAnswer answer = Exchange(request, target);
+  // No answer, before Windows 8.1: the proxy read at the session's opening may
+  // be what stands in the way. The next request opens a session on the
+  // settings as they are then.
+  if (answer.status == 0 && on_user_settings_) {
+    const std::uint64_t now = steady_ms_();
+    if (!closed_for_settings_ms_ || now - *closed_for_settings_ms_ >= kProxySettingsRereadMs) {
+      session_.reset();
+      closed_for_settings_ms_ = now;
+    }
+  }
+  return answer;
+}
 
+bool WebSession::LookUpProxy(const std::wstring& url, WINHTTP_PROXY_INFO& found) {
+  const std::uint64_t now = steady_ms_();
+  const bool detect = plan_.auto_detect && !(detection_failed_ms_ && now - *detection_failed_ms_ < kDetectionRetryMs);
+  if (!detect && plan_.auto_config_url.empty()) return false;
+  WINHTTP_AUTOPROXY_OPTIONS options{};
+  if (detect) {
+    options.dwFlags |= WINHTTP_AUTOPROXY_AUTO_DETECT;
+    options.dwAutoDetectFlags = WINHTTP_AUTO_DETECT_TYPE_DHCP | WINHTTP_AUTO_DETECT_TYPE_DNS_A;
+  }
+  if (!plan_.auto_config_url.empty()) {
+    options.dwFlags |= WINHTTP_AUTOPROXY_CONFIG_URL;
+    options.lpszAutoConfigUrl = plan_.auto_config_url.c_str();
+  }
+  // Without the user's credentials first: with them the system caches neither
+  // the WPAD address nor the script. A PAC file behind the company's sign-in
+  // gets them when it asks.
+  options.fAutoLogonIfChallenged = FALSE;
+  DWORD looked = calls_.ProxyForUrl(session_.get(), url.c_str(), options, found);
+  if (looked == ERROR_WINHTTP_LOGIN_FAILURE) {
+    options.fAutoLogonIfChallenged = TRUE;
+    looked = calls_.ProxyForUrl(session_.get(), url.c_str(), options, found);
+  }
+  // No WPAD on the network: its search, seconds long, is not made again before
+  // each request.
+  if (detect) {
+    if (looked == ERROR_WINHTTP_AUTODETECTION_FAILED) {
+      detection_failed_ms_ = now;
+    } else {
+      detection_failed_ms_.reset();
+    }
+  }
+  return looked == ERROR_SUCCESS;
+}
+
+WebAnswer WebSession::Exchange(const WebRequest& request, const Target& target) {
   // Where the user's settings say WPAD or a PAC file: the proxy for this URL.
   // None found (no WPAD on the network, the PAC file out of reach, its script
   // failing): the request goes on with the session's proxy, or directly.
   FoundProxy found(calls_);
-  bool use_found = false;
-  if (plan_.LooksUpEachRequest()) {
-    WINHTTP_AUTOPROXY_OPTIONS options{};
-    if (plan_.auto_detect) {
-      options.dwFlags |= WINHTTP_AUTOPROXY_AUTO_DETECT;
-      options.dwAutoDetectFlags = WINHTTP_AUTO_DETECT_TYPE_DHCP | WINHTTP_AUTO_DETECT_TYPE_DNS_A;
-    }
-    if (!plan_.auto_config_url.empty()) {
-      options.dwFlags |= WINHTTP_AUTOPROXY_CONFIG_URL;
-      options.lpszAutoConfigUrl = plan_.auto_config_url.c_str();
-    }
-    // Without the user's credentials first: with them the system caches neither
-    // the WPAD address nor the script. A PAC file behind the company's sign-in
-    // gets them when it asks.
-    options.fAutoLogonIfChallenged = FALSE;
-    DWORD looked = calls_.ProxyForUrl(session_.get(), url.c_str(), options, found.info);
-    if (looked == ERROR_WINHTTP_LOGIN_FAILURE) {
-      options.fAutoLogonIfChallenged = TRUE;
-      looked = calls_.ProxyForUrl(session_.get(), url.c_str(), options, found.info);
-    }
-    use_found = looked == ERROR_SUCCESS;
-  }
+  const bool use_found = plan_.LooksUpEachRequest() && LookUpProxy(target.url, found.info);
 
   DWORD error = ERROR_SUCCESS;
-  const InternetHandle connection(calls_, calls_.Connect(session_.get(), host.c_str(), parts.nPort, error));
+  const InternetHandle connection(calls_, calls_.Connect(session_.get(), target.host.c_str(), target.port, error));
   if (!connection) return NoAnswer(error);
-  const InternetHandle sent(
-      calls_, calls_.OpenRequest(connection.get(), Widen(request.method).c_str(), object.c_str(),
-                                 parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0, error));
+  const InternetHandle sent(calls_, calls_.OpenRequest(connection.get(), Widen(request.method).c_str(),
+                                                       target.object.c_str(),
+                                                       target.secure ? WINHTTP_FLAG_SECURE : 0, error));
   if (!sent) return NoAnswer(error);
   if (use_found) {
     // Refused, the session's proxy stands.
     calls_.SetOption(sent.get(), WINHTTP_OPTION_PROXY, &found.info, sizeof found.info);
   }
-
   const std::wstring headers =
       request.content_type.empty() ? std::wstring() : L"Content-Type: " + Widen(request.content_type);
   for (bool again = true;; again = false) {

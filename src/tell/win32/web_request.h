@@ -7,6 +7,8 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -133,19 +135,32 @@ class InternetHandle {
   HINTERNET handle_ = nullptr;
 };
 
-// One WinHTTP session, opened at the first request and closed with the object;
+// One WinHTTP session, opened at the first request and closed with the object
+// (or, as below, before Windows 8.1 after a request without an answer);
 // its requests are made one at a time, on one thread at a time.
 //
 // The proxy: WinHTTP's automatic proxy where the system has it (Windows 8.1 and
 // later: the user's settings, WPAD and PAC files, with failover), else the plan
 // of PlanProxy. Before Windows 8.1 the session also offers TLS 1.0, 1.1 and 1.2
 // (WINHTTP_OPTION_SECURE_PROTOCOLS), since WinHTTP there offers TLS 1.0 at most
-// by default; a system that refuses the option (Windows 7 without KB3140245)
-// keeps its defaults. Newer systems keep theirs, TLS 1.3 among them.
+// by default; a system that refuses the option (one whose SChannel lacks TLS
+// 1.2) keeps its defaults. Newer systems keep theirs, TLS 1.3 among them.
 // Certificates are always checked: no SECURITY_FLAG_IGNORE_* is ever set.
+//
+// Before Windows 8.1 WinHTTP reads none of the user's settings by itself: the
+// session holds what was read when it opened. A request that gets no answer
+// closes the session, so that the next one reads the settings again (a proxy
+// set by Group Policy since, another network): at most once every
+// kProxySettingsRereadMs. And "Automatically detect settings" (on by default)
+// costs seconds of DHCP and DNS look-ups before each request where the network
+// has no WPAD server: a detection that failed is not tried again for
+// kDetectionRetryMs, the request going on with the PAC file, the session's
+// proxy or directly.
 class WebSession {
  public:
-  explicit WebSession(WinHttpCalls& calls = SystemWinHttpCalls(), WebTimeouts timeouts = {});
+  // `steady_ms`: a steady count of milliseconds (GetTickCount64 when none).
+  explicit WebSession(WinHttpCalls& calls = SystemWinHttpCalls(), WebTimeouts timeouts = {},
+                      std::function<std::uint64_t()> steady_ms = {});
   WebSession(const WebSession&) = delete;
   WebSession& operator=(const WebSession&) = delete;
 
@@ -159,14 +174,32 @@ class WebSession {
 
   // The most of an answer's body that is read before the connection is let go.
   static constexpr DWORD kAnswerBodyRead = 64 * 1024;
+  // Before Windows 8.1: a request without an answer closes the session, for
+  // the settings to be read again, no sooner than this after the last such close.
+  static constexpr std::uint64_t kProxySettingsRereadMs = 5 * 60 * 1000;
+  // A failed detection of the proxy (WPAD) is tried again no sooner than this.
+  static constexpr std::uint64_t kDetectionRetryMs = 5 * 60 * 1000;
 
  private:
+  struct Target;
   DWORD OpenSession();
+  // The request on the open session.
+  WebAnswer Exchange(const WebRequest& request, const Target& target);
+  // The proxy found for `url` by WPAD or the PAC file, into `found`: true when
+  // one was found.
+  bool LookUpProxy(const std::wstring& url, WINHTTP_PROXY_INFO& found);
 
   WinHttpCalls& calls_;
   WebTimeouts timeouts_;
+  std::function<std::uint64_t()> steady_ms_;
   // Before Windows 8.1: whether WinHttpGetProxyForUrl is asked before each request.
   ProxyPlan plan_;
+  // Before Windows 8.1: the session holds the user's settings as read at its opening.
+  bool on_user_settings_ = false;
+  // When a request without an answer last closed the session for them.
+  std::optional<std::uint64_t> closed_for_settings_ms_;
+  // When the latest detection failed, until it is tried again.
+  std::optional<std::uint64_t> detection_failed_ms_;
   InternetHandle session_;
 };
 

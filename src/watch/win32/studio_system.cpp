@@ -1,13 +1,16 @@
 #include "watch/win32/studio_system.h"
 
 #include "platform/win32/text.h"
+#include "watch/win32/installer_check.h"
 #include "watch/win32/studio_box.h"
 #include "watch/win32/target_process.h"
 
 namespace orvanth::win32 {
 
-SystemStudio::SystemStudio(HWND window, UINT message, HWND launch_owner)
-    : process_(SystemProcessCalls(), window, message), launch_owner_(launch_owner) {}
+SystemStudio::SystemStudio(HWND window, UINT message, HWND launch_owner, std::function<std::string()> studio_path)
+    : process_(SystemProcessCalls(), window, message),
+      launch_owner_(launch_owner),
+      studio_path_(std::move(studio_path)) {}
 
 // Answers still on their way would call into a keeper that is gone.
 SystemStudio::~SystemStudio() { ForgetQuestions(); }
@@ -32,7 +35,9 @@ ExitReading SystemStudio::ExitCode() {
 }
 
 std::optional<std::uint64_t> SystemStudio::PrivateBytes(unsigned long pid) {
-  // Only the process held: another one's id may be anyone's by now.
+  // Only the process held: another one's id may be anyone's by now. A studio
+  // run as administrator tells its memory too; should its end then be refused,
+  // the keeper tells that once and tries no more.
   if (pid == 0 || pid != process_.Pid()) return std::nullopt;
   return process_.Memory().bytes;
 }
@@ -43,6 +48,13 @@ std::uintptr_t SystemStudio::BlockingBox(StudioWindow window) {
 }
 
 BoxText SystemStudio::ReadBox(std::uintptr_t box) { return ReadBoxText(reinterpret_cast<HWND>(box)); }
+
+bool SystemStudio::InstallerRunning() { return WindowsInstallerRunning(SystemInstallerCalls()); }
+
+bool SystemStudio::StudioFileInUse() {
+  return studio_path_ && FileOpenForWriting(SystemInstallerCalls(), Widen(studio_path_()));
+}
+
 
 LaunchOutcome SystemStudio::Launch(const std::string& path) {
   HANDLE process = nullptr;

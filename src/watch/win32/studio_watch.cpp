@@ -134,11 +134,11 @@ class SystemCalls : public ProcessCalls {
 
 // Everything asked of the studio's process: waited on, ended, asked its times,
 // exit code and memory (the least right to ask there is, Windows Vista and
-// later), and read, which older systems asked for its memory.
-constexpr DWORD kEveryRight = SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_VM_READ;
+// later; GetProcessMemoryInfo needed PROCESS_VM_READ besides only on Windows XP
+// and Server 2003).
+constexpr DWORD kEveryRight = SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION;
 // What Windows still grants on a studio of this user that runs as administrator
-// while the watchdog does not: the integrity check refuses the rights to end it
-// and to read it.
+// while the watchdog does not: the integrity check refuses the right to end it.
 constexpr DWORD kWaitAndAsk = SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION;
 
 }  // namespace
@@ -213,11 +213,14 @@ void StudioProcess::Adopt(HANDLE process, unsigned long pid) {
     return;
   }
   Hold(process, pid);
+  // The shell's handle on the process it started carries every right.
+  may_end_ = true;
 }
 
 void StudioProcess::Hold(HANDLE process, unsigned long pid) {
   pid_ = pid;
   handle_ = process;
+  may_end_ = !limited;
   open_error_ = ERROR_SUCCESS;
   if (window_) {
     auto wait = std::make_unique<Wait>(Wait{window_, message_, pid_});
@@ -238,6 +241,7 @@ void StudioProcess::Close() {
     calls_.Close(handle_);
     handle_ = nullptr;
   }
+  may_end_ = false;
   pid_ = 0;
   open_error_ = ERROR_INVALID_WINDOW_HANDLE;
 }

@@ -133,7 +133,7 @@ class StudioProcess {
   // process followed already, or refused already, takes no system call. Another
   // process: the one followed before is let go (its wait stopped, its handle
   // closed), the new one opened with SYNCHRONIZE | PROCESS_TERMINATE |
-  // PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_VM_READ, or, when that is refused with access
+  // PROCESS_QUERY_LIMITED_INFORMATION, or, when that is refused with access
   // denied, with SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION; then the
   // window is asked again for its process, so that a handle on a process that
   // took a gone window's id is closed at once; then its end is waited for.
@@ -150,6 +150,8 @@ class StudioProcess {
   unsigned long Pid() const { return pid_; }
   // The process whose end is waited for; 0 when none is.
   unsigned long Watched() const { return wait_ ? pid_ : 0; }
+  // Whether the handle held may end the process (opened with every right).
+  bool MayEnd() const { return handle_ && may_end_; }
   // Why there is no handle: the system's reason for the refused open.
   std::string Failure() const;
 
@@ -160,10 +162,8 @@ class StudioProcess {
   // The exit code once the process has ended. A process still running reads
   // STILL_ACTIVE, which a process may also end with: the handle then tells.
   ProcessExit ExitCode() const;
-  // The commit charge (CommitBytes of GetProcessMemoryInfo's counters). The call
-  // needs only the right to ask (PROCESS_QUERY_LIMITED_INFORMATION), which a
-  // handle opened to wait and ask has too; PROCESS_VM_READ was needed on
-  // Windows XP alone.
+  // The commit charge (CommitBytes of GetProcessMemoryInfo's counters), through
+  // either handle: the call needs only the right to ask (Windows 7 and later).
   ProcessMemory Memory() const;
 
  private:
@@ -175,6 +175,7 @@ class StudioProcess {
   UINT message_;
   unsigned long pid_ = 0;
   HANDLE handle_ = nullptr;
+  bool may_end_ = false;
   DWORD open_error_ = 0;
   std::unique_ptr<Wait> wait_;
 };

@@ -1,5 +1,6 @@
 #include "watchdog.h"
 
+#include "dumps/dump_names.h"
 #include "platform/win32/activation.h"
 #include "platform/win32/application.h"
 #include "platform/win32/form.h"
@@ -22,7 +23,8 @@ std::string SettingsPath() { return SettingsPathFor(win32::Narrow(win32::ModuleP
 struct Watchdog::Opened {
   Opened(Watchdog& watchdog, win32::TForm& form)
       : window(form.Handle()),
-        studio(window, kStudioEndedMessage, form.Application().Handle()),
+        studio(window, kStudioEndedMessage, form.Application().Handle(),
+               win32::Widen(DumpsFolderFor(win32::Narrow(watchdog.file_.Path())))),
         keeper(studio, watchdog.notifying_, watchdog.clock_),
         menu(SystemMenuContext{
             .application = watchdog.application_,

@@ -11,7 +11,8 @@ bool EndsWith(std::string_view text, std::string_view suffix) {
 
 bool LineWords::Match(std::string_view text) const {
   if (text.substr(0, begins.size()) != begins) return false;
-  const std::string_view rest = text.substr(begins.size());
+  std::string_view rest = text.substr(begins.size());
+  if (const std::size_t note = rest.rfind(kDumpNote); note != std::string_view::npos) rest = rest.substr(0, note);
   if (!contains.empty() && rest.find(contains) == std::string_view::npos) return false;
   return EndsWith(rest, ends);
 }

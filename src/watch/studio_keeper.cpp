@@ -76,11 +76,23 @@ void StudioKeeper::CheckConditions() {
     if (!session_.MayAct()) break;
     for (StandingCondition* each : conditions_) each->Forget();
     Follow(sight.window);
+    if (dumps_) DumpBeforeEnd(condition->EndsFor());
     const std::string failure = End();
     condition->TellEnded(journal_, sight, failure);
     return;  // the window test looks again: the window may linger a moment
   }
   found_this_tick_ = sight.window;
+}
+
+void StudioKeeper::DumpBeforeEnd(Cause cause) {
+  const unsigned long pid = system_.Followed();
+  if (pid == 0) return;
+  const DumpOutcome dump = system_.Dump(RowOf(cause).event.notify_name);
+  if (!dump.file.empty()) {
+    journal_.DumpWritten(dump.file);
+  } else {
+    log_.Write("No dump of the studio's process " + std::to_string(pid) + ": " + dump.failure);
+  }
 }
 
 bool StudioKeeper::WindowThere() {

@@ -745,7 +745,14 @@ TEST_F(Program, AHungStudioIsEndedAndLaunchedAgainWhenAsked) {
   EXPECT_FALSE(testing::ProcessAlive(*first));
   const std::string log = LogOf(scratch_.path());
   EXPECT_NE(log.find("  The studio has not answered for 1"), std::string::npos) << log;
-  EXPECT_NE(log.find(" s: ending process " + std::to_string(*first) + "\r\n"), std::string::npos) << log;
+  // Dumped first (Dumps is on by default), the line naming the file beside the log.
+  const std::string dump = "OrvanthStudio-" + std::to_string(*first) + "-";
+  const std::size_t named = log.find(" s: ending process " + std::to_string(*first) + "; dump " + dump);
+  ASSERT_NE(named, std::string::npos) << log;
+  const std::size_t name_at = log.find(dump, named);
+  const std::string file = log.substr(name_at, log.find("\r\n", name_at) - name_at);
+  EXPECT_EQ(file.substr(file.size() - 9), "-hung.dmp");
+  EXPECT_TRUE(std::filesystem::exists(scratch_.path() / "Dumps" / file)) << file;
   EXPECT_NE(log.find(", after the studio hung\r\n"), std::string::npos) << log;
 }
 

@@ -1,13 +1,16 @@
 #include "watch/win32/studio_system.h"
 
+#include "dumps/win32/minidump.h"
 #include "platform/win32/text.h"
 #include "watch/win32/studio_box.h"
 #include "watch/win32/target_process.h"
 
 namespace orvanth::win32 {
 
-SystemStudio::SystemStudio(HWND window, UINT message, HWND launch_owner)
-    : process_(SystemProcessCalls(), window, message), launch_owner_(launch_owner) {}
+SystemStudio::SystemStudio(HWND window, UINT message, HWND launch_owner, std::wstring dumps_folder)
+    : process_(SystemProcessCalls(), window, message),
+      launch_owner_(launch_owner),
+      dumps_folder_(std::move(dumps_folder)) {}
 
 // Answers still on their way would call into a keeper that is gone.
 SystemStudio::~SystemStudio() { ForgetQuestions(); }
@@ -43,6 +46,21 @@ std::uintptr_t SystemStudio::BlockingBox(StudioWindow window) {
 }
 
 BoxText SystemStudio::ReadBox(std::uintptr_t box) { return ReadBoxText(reinterpret_cast<HWND>(box)); }
+
+DumpOutcome SystemStudio::Dump(std::string_view word) {
+  // Only the process held: while its handle is open its id is the studio's, and
+  // the dump opens it by that id with the rights it needs on a handle of its own.
+  if (process_.Pid() == 0 || !process_.Failure().empty()) return {{}, "its process is not held"};
+  DumpJob job;
+  job.pid = static_cast<DWORD>(process_.Pid());
+  job.folder = dumps_folder_;
+  job.word = std::string(word);
+  job.at = LocalStamp();
+  job.program = "studio";
+  // Off the window's thread, which handles its messages the while.
+  const DumpWritten written = WriteDumpOffThread(SystemDumpCalls(), job, kStudioDumpMs, true);
+  return {written.file, written.failure};
+}
 
 LaunchOutcome SystemStudio::Launch(const std::string& path) { return LaunchOrvanth(launch_owner_, path); }
 

@@ -3,6 +3,9 @@
 
 #include <windows.h>
 
+#include <string>
+#include <string_view>
+
 #include "watch/studio_keeper.h"
 #include "watch/win32/studio_watch.h"
 
@@ -11,8 +14,9 @@ namespace orvanth::win32 {
 class SystemStudio : public StudioSystem {
  public:
   // The process's end is posted to `window` as `message` (wParam: its id);
-  // launches are owned by `launch_owner`, the program's hidden window.
-  SystemStudio(HWND window, UINT message, HWND launch_owner);
+  // launches are owned by `launch_owner`, the program's hidden window. Dumps
+  // go to `dumps_folder`.
+  SystemStudio(HWND window, UINT message, HWND launch_owner, std::wstring dumps_folder = {});
   ~SystemStudio() override;
 
   std::optional<std::string> Ask(StudioWindow window, std::function<void(StudioWindow)> answered) override;
@@ -29,6 +33,7 @@ class SystemStudio : public StudioSystem {
   BoxText ReadBox(std::uintptr_t box) override;
   LaunchOutcome Launch(const std::string& path) override;
   bool ShuttingDown() override { return ::GetSystemMetrics(SM_SHUTTINGDOWN) != 0; }
+  DumpOutcome Dump(std::string_view word) override;
 
   // The process followed, for what else is asked of it (its start, for the state box).
   const StudioProcess& Process() const { return process_; }
@@ -36,6 +41,7 @@ class SystemStudio : public StudioSystem {
  private:
   StudioProcess process_;
   HWND launch_owner_;
+  std::wstring dumps_folder_;
 };
 
 }  // namespace orvanth::win32

@@ -34,7 +34,7 @@ orvanth::LogFile* crash_log = nullptr;
 void TellOwnCrash(const std::string& line) {
   using namespace orvanth;
   if (crash_log) crash_log->Write(line);
-  if (const HANDLE source = ::RegisterEventSourceW(nullptr, kEventSource)) {
+  if (const HANDLE source = ::RegisterEventSourceW(nullptr, win32::kEventSource)) {
     const std::wstring text = win32::Widen(line);
     const wchar_t* strings[] = {text.c_str()};
     ::ReportEventW(source, EVENTLOG_ERROR_TYPE, 0, kEventWatchdogCrashed, nullptr, 1, 0, strings, nullptr);

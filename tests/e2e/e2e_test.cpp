@@ -711,7 +711,7 @@ TEST_F(Program, AHungStudioIsLeftAloneUnlessAsked) {
 TEST_F(Program, AHungStudioIsEndedAndLaunchedAgainWhenAsked) {
   testing::WriteFileUtf8(ini_, "[Setting]\r\nStudio=" + studio_path_ + "\r\nTime=" +
                                    TimeText(EncodeTimeOfDay(6, 30, 0, 0)) +
-                                   "\r\n[Watchdog]\r\nRestartHung=1\r\nHungSeconds=10\r\n");
+                                   "\r\n[Watchdog]\r\nRestartHung=1\r\nHungSeconds=10\r\nDumps=0\r\n");
   StartStudioFirst();
   Start();
   const HWND window = Window();
@@ -745,15 +745,41 @@ TEST_F(Program, AHungStudioIsEndedAndLaunchedAgainWhenAsked) {
   EXPECT_FALSE(testing::ProcessAlive(*first));
   const std::string log = LogOf(scratch_.path());
   EXPECT_NE(log.find("  The studio has not answered for 1"), std::string::npos) << log;
-  // Dumped first (Dumps is on by default), the line naming the file beside the log.
-  const std::string dump = "OrvanthStudio-" + std::to_string(*first) + "-";
-  const std::size_t named = log.find(" s: ending process " + std::to_string(*first) + "; dump " + dump);
-  ASSERT_NE(named, std::string::npos) << log;
-  const std::size_t name_at = log.find(dump, named);
-  const std::string file = log.substr(name_at, log.find("\r\n", name_at) - name_at);
-  EXPECT_EQ(file.substr(file.size() - 9), "-hung.dmp");
-  EXPECT_TRUE(std::filesystem::exists(scratch_.path() / "Dumps" / file)) << file;
+  EXPECT_NE(log.find(" s: ending process " + std::to_string(*first) + "\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find(", after the studio hung\r\n"), std::string::npos) << log;
+}
+
+// With Dumps on (the default), the hung studio is dumped before its end: the
+// file beside the log, named in the end's line, while the watchdog's window
+// answers throughout. Wine's MiniDumpWriteDump takes seconds (docs/WINDOWS.md):
+// the launch comes that much later than without the dump.
+TEST_F(Program, AHungStudioIsDumpedBeforeItsEndWhileTheWindowAnswers) {
+  HWND window = nullptr;
+  const auto first = WatchFound("[Watchdog]\r\nRestartHung=1\r\nHungSeconds=10\r\n", &window);
+  ASSERT_TRUE(first);
+  testing::Pump(2500ms);
+  HangStudio(0ms);
+  const auto hung_at = std::chrono::steady_clock::now();
+  bool window_answered = true;
+  const std::string ended = " s: ending process " + std::to_string(*first) + "; dump OrvanthStudio-" +
+                            std::to_string(*first) + "-";
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        window_answered = window_answered && Answers(window);
+        return LogOf(scratch_.path()).find(ended) != std::string::npos;
+      },
+      60s))
+      << LogOf(scratch_.path());
+  std::printf("ended with its dump %.1f s after the studio stopped answering\n",
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - hung_at).count());
+  EXPECT_TRUE(window_answered) << "the watchdog's window stopped answering while the dump was written";
+  const std::string log = LogOf(scratch_.path());
+  const std::size_t name_at = log.find("OrvanthStudio-", log.find(ended));
+  const std::string file = log.substr(name_at, log.find("\r\n", name_at) - name_at);
+  EXPECT_EQ(file.substr(file.size() - 9), "-hung.dmp") << file;
+  EXPECT_TRUE(std::filesystem::exists(scratch_.path() / "Dumps" / file)) << file;
+  EXPECT_FALSE(std::filesystem::exists(scratch_.path() / "Dumps" / (file + ".part")));
+  EXPECT_TRUE(WaitUntil([&] { return !testing::ProcessAlive(*first); }, 5s));
 }
 
 TEST_F(Program, TheHungItemWritesItsKeyAtOnceAndTheCloseLeavesIt) {

@@ -4,6 +4,8 @@
 // no box, and a new copy of the program takes over beside the same studio.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -39,9 +41,14 @@ TEST_F(Program, ACrashOfTheWatchdogIsToldAndDumpedAndANewCopyWatchesTheSameStudi
   ASSERT_NE(crasher, nullptr) << ::GetLastError();
   ::CloseHandle(crasher);
 
-  // Ended within 5 s by its own handler, with the exception's code: no box
-  // of the system's holds it.
-  ASSERT_EQ(::WaitForSingleObject(program_->handle(), 5000), WAIT_OBJECT_0) << LogOf(scratch_.path());
+  // Ended by its own handler, with the exception's code: no box of the
+  // system's holds it. Its dump comes first, which Windows writes in a fraction
+  // of a second and Wine in seconds (docs/WINDOWS.md): the end is awaited 5 s
+  // past the dump's own limit, and the time printed.
+  const auto crashed_at = std::chrono::steady_clock::now();
+  ASSERT_EQ(::WaitForSingleObject(program_->handle(), 35000), WAIT_OBJECT_0) << LogOf(scratch_.path());
+  std::printf("the crashed watchdog ended %.1f s after its crash\n",
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - crashed_at).count());
   DWORD code = 0;
   ::GetExitCodeProcess(program_->handle(), &code);
   EXPECT_EQ(code, 0xC0000005u);

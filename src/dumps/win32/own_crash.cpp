@@ -15,6 +15,8 @@ std::wstring g_dumps_folder;
 CrashTell g_tell = nullptr;
 ULONGLONG g_started_ms = 0;
 LONG g_crashing = 0;
+// The exit code of an end by std::terminate: abort()'s, as before.
+constexpr UINT kTerminateExitCode = 3;
 
 // The module that holds `address` ("RestartOrvanth.exe") and its base; empty
 // for an address in none.
@@ -86,8 +88,8 @@ void HandleOwnCrashes(const std::wstring& dumps_folder, CrashTell tell) {
 
 void EndAsCrashed(const std::string& line, EXCEPTION_POINTERS* exception) {
   // A crash while the crash is handled ends the process at once.
-  if (::InterlockedExchange(&g_crashing, 1) != 0) ::TerminateProcess(::GetCurrentProcess(), ERROR_UNHANDLED_EXCEPTION);
-  const UINT code = exception ? exception->ExceptionRecord->ExceptionCode : ERROR_UNHANDLED_EXCEPTION;
+  if (::InterlockedExchange(&g_crashing, 1) != 0) ::TerminateProcess(::GetCurrentProcess(), kTerminateExitCode);
+  const UINT code = exception ? exception->ExceptionRecord->ExceptionCode : kTerminateExitCode;
   std::string told = line;
   if (!g_dumps_folder.empty()) {
     // Written by a thread of its own, so that the dump shows the crashed thread

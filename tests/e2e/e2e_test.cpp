@@ -804,7 +804,8 @@ TEST_F(Program, TheHungItemWritesItsKeyAtOnceAndTheCloseLeavesIt) {
 // A studio that outgrows MaxMemoryMB is ended at the third read above it, the
 // reads 10 s apart, with its figure in the log, and launched again.
 TEST_F(Program, AStudioAboveItsMemoryLimitIsRestartedWithItsFigureInTheLog) {
-  const auto first = WatchFound("[Watchdog]\r\nMaxMemoryMB=64\r\n");
+  // Without the dump, which Wine writes in seconds (its own test has one).
+  const auto first = WatchFound("[Watchdog]\r\nMaxMemoryMB=64\r\nDumps=0\r\n");
   ASSERT_TRUE(first);
   testing::Pump(1500ms);
   EXPECT_TRUE(testing::ProcessAlive(*first)) << "ended below its limit";
@@ -841,7 +842,8 @@ TEST_F(Program, AStudioStoppedByItsBoxIsToldThenRestartedWhenTheItemIsOnTheHeart
   testing::HttpTestServer server;
   HWND window = nullptr;
   const auto started_at = std::chrono::steady_clock::now();
-  const auto first = WatchFound("[Watchdog]\r\nBlockedMinutes=1\r\n[Notify]\r\nHeartbeatUrl=" +
+  // Without the dump, which Wine writes in seconds (its own test has one).
+  const auto first = WatchFound("[Watchdog]\r\nDumps=0\r\nBlockedMinutes=1\r\n[Notify]\r\nHeartbeatUrl=" +
                                     server.Url("/beat?e={event}&h={host}") + "\r\nHeartbeatMinutes=1\r\n",
                                 &window);
   ASSERT_TRUE(first);
@@ -889,7 +891,7 @@ TEST_F(Program, AStudioStoppedByItsBoxIsToldThenRestartedWhenTheItemIsOnTheHeart
   EXPECT_EQ(log.find("eartbeat"), std::string::npos) << "a delivered heartbeat writes no line\n" << log;
 
   ::SendMessageW(window, WM_SYSCOMMAND, kRestartBlockedCommand, 0);
-  EXPECT_NE(Settings().find("[Watchdog]\r\nBlockedMinutes=1\r\nRestartBlocked=1\r\n"), std::string::npos)
+  EXPECT_NE(Settings().find("[Watchdog]\r\nDumps=0\r\nBlockedMinutes=1\r\nRestartBlocked=1\r\n"), std::string::npos)
       << Settings();
   ASSERT_TRUE(WaitUntil([&] { return !testing::ProcessAlive(*first); }, 5s)) << LogOf(scratch_.path());
   const auto second = TargetPid(12s);

@@ -15,6 +15,13 @@ std::wstring g_dumps_folder;
 CrashTell g_tell = nullptr;
 ULONGLONG g_started_ms = 0;
 LONG g_crashing = 0;
+// Set as a crash begins; the guard below ends the process should its handling
+// never end (a lock that the crashed thread held, the heap's or the loader's).
+HANDLE g_crash_began = nullptr;
+UINT g_crash_code = 0;
+// What the handling may take before the guard ends the process without it:
+// the dump's own limit, and time to start the new copy and tell the line.
+constexpr DWORD kCrashHandlingMs = kStudioDumpMs + 15000;
 // The exit code of an end by std::terminate: abort()'s, as before.
 constexpr UINT kTerminateExitCode = 3;
 
@@ -56,6 +63,15 @@ void OnTerminate() {
   EndAsCrashed(TerminateLine(what), nullptr);
 }
 
+// A thread made at the start, ahead of any crash, that waits for one: a crash
+// is no time to make a thread.
+DWORD WINAPI GuardCrashHandling(void*) {
+  ::WaitForSingleObject(g_crash_began, INFINITE);
+  ::Sleep(kCrashHandlingMs);
+  ::TerminateProcess(::GetCurrentProcess(), g_crash_code);
+  return 0;
+}
+
 // Starts this exe again with the crashed process's id: the new copy waits for
 // this one to end before it takes the session's place. Its id, or 0 with the
 // system's reason in `failure`.
@@ -82,6 +98,13 @@ void HandleOwnCrashes(const std::wstring& dumps_folder, CrashTell tell) {
   g_tell = tell;
   g_started_ms = ::GetTickCount64();
   LoadDumpLibrary();
+  g_crash_began = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (g_crash_began) {
+    if (const HANDLE guard = ::CreateThread(nullptr, 64 * 1024, GuardCrashHandling, nullptr,
+                                            STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr)) {
+      ::CloseHandle(guard);
+    }
+  }
   ::SetUnhandledExceptionFilter(OnUnhandledException);
   std::set_terminate(OnTerminate);
 }
@@ -90,6 +113,8 @@ void EndAsCrashed(const std::string& line, EXCEPTION_POINTERS* exception) {
   // A crash while the crash is handled ends the process at once.
   if (::InterlockedExchange(&g_crashing, 1) != 0) ::TerminateProcess(::GetCurrentProcess(), kTerminateExitCode);
   const UINT code = exception ? exception->ExceptionRecord->ExceptionCode : kTerminateExitCode;
+  g_crash_code = code;
+  if (g_crash_began) ::SetEvent(g_crash_began);
   std::string told = line;
   if (!g_dumps_folder.empty()) {
     // Written by a thread of its own, so that the dump shows the crashed thread

@@ -19,7 +19,8 @@ namespace orvanth::win32 {
 using CrashTell = void (*)(const std::string& line);
 
 // Takes the crashes from now on; the dumps go to `dumps_folder`. dbghelp.dll is
-// loaded here, ahead of any crash.
+// loaded here, ahead of any crash, and a thread made that ends the process
+// should the handling of a crash never end.
 void HandleOwnCrashes(const std::wstring& dumps_folder, CrashTell tell);
 
 // Ends the program as a crash: `line` told, the dump, the new copy, the end.

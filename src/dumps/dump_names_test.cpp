@@ -40,7 +40,7 @@ TEST(DumpNames, NamedByProgramProcessMomentAndCause) {
 
 // Only a name DumpFileName makes counts as a dump: never another file of the folder.
 TEST(DumpNames, OtherFilesAreNoDumps) {
-  for (const char* name : {"notes.txt", "OrvanthStudio.dmp", "OrvanthStudio-4120-20261217-031502-hung.dmp.part",
+  for (const char* name : {"notes.txt", "OrvanthStudio.dmp", "OrvanthStudio-4120-20261217-031502-hung.dmp.tmp",
                            "-4120-20261217-031502-hung.dmp", "OrvanthStudio-0-20261217-031502-hung.dmp",
                            "OrvanthStudio-4120-2026121-031502-hung.dmp", "OrvanthStudio-4120-20261217-0315-hung.dmp",
                            "OrvanthStudio-x-20261217-031502-hung.dmp", "OrvanthStudio-4120-20261217-031502-Hung.dmp",
@@ -72,7 +72,7 @@ TEST(DumpNames, TheNewestFiveStayAndNoOtherFileIsDeleted) {
         "B-8-20261209-000000-hung.dmp", "C-7-20261208-000000-hung.dmp", "D-6-20261207-000000-hung.dmp"},
        {"A-9-20261201-000000-hung.dmp"}},
       {"other files neither count nor go",
-       {"readme.txt", "S-1-20261201-000000-hung.dmp.part", "S-1-20261201-000000-hung.dmp", "old.dmp",
+       {"readme.txt", "S-1-20261201-000000-hung.dmp.tmp", "S-1-20261201-000000-hung.dmp", "old.dmp",
         "S-2-20261202-000000-hung.dmp", "S-3-20261203-000000-hung.dmp", "S-4-20261204-000000-hung.dmp",
         "S-5-20261205-000000-hung.dmp"},
        {}},

@@ -778,7 +778,7 @@ TEST_F(Program, AHungStudioIsDumpedBeforeItsEndWhileTheWindowAnswers) {
   const std::string file = log.substr(name_at, log.find("\r\n", name_at) - name_at);
   EXPECT_EQ(file.substr(file.size() - 9), "-hung.dmp") << file;
   EXPECT_TRUE(std::filesystem::exists(scratch_.path() / "Dumps" / file)) << file;
-  EXPECT_FALSE(std::filesystem::exists(scratch_.path() / "Dumps" / (file + ".part")));
+  EXPECT_FALSE(std::filesystem::exists(scratch_.path() / "Dumps" / (file + ".tmp")));
   EXPECT_TRUE(WaitUntil([&] { return !testing::ProcessAlive(*first); }, 5s));
 }
 

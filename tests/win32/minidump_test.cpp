@@ -119,9 +119,9 @@ TEST(DumpSteps, EachStepRefusedIsToldAndLeavesNoHandleAndNoFile) {
       {"open", ERROR_INVALID_PARAMETER, "its process could not be opened for a dump: " + ErrorText(ERROR_INVALID_PARAMETER)},
       {"image", ERROR_ACCESS_DENIED, ""},  // named "studio-..." instead
       {"create", ERROR_DISK_FULL,
-       "the file C:\\Tools\\Dumps\\" + std::string(kFile) + ".part could not be made: " + ErrorText(ERROR_DISK_FULL)},
+       "the file C:\\Tools\\Dumps\\" + std::string(kFile) + ".tmp could not be made: " + ErrorText(ERROR_DISK_FULL)},
       {"create", ERROR_ACCESS_DENIED,
-       "the file C:\\Tools\\Dumps\\" + std::string(kFile) + ".part could not be made: " + ErrorText(ERROR_ACCESS_DENIED)},
+       "the file C:\\Tools\\Dumps\\" + std::string(kFile) + ".tmp could not be made: " + ErrorText(ERROR_ACCESS_DENIED)},
       {"write", FromWin32(ERROR_DISK_FULL), "MiniDumpWriteDump failed: " + ErrorText(ERROR_DISK_FULL)},
       {"write", FromWin32(ERROR_PARTIAL_COPY), "MiniDumpWriteDump failed: " + ErrorText(ERROR_PARTIAL_COPY)},
       {"write", ERROR_ACCESS_DENIED, "MiniDumpWriteDump failed: " + ErrorText(ERROR_ACCESS_DENIED)},

@@ -130,25 +130,25 @@ DumpWritten WriteDump(DumpCalls& calls, const DumpJob& job, bool (*keep)(void*),
   const std::string program = calls.ImagePath(process, image) == ERROR_SUCCESS ? Narrow(image) : job.program;
   const std::string file = DumpFileName(program, job.pid, job.at, job.word);
   const std::wstring path = job.folder + L"\\" + Widen(file);
-  const std::wstring part = path + L".part";
+  const std::wstring unfinished = path + L".tmp";
 
   DWORD error = ERROR_SUCCESS;
-  Closer written{calls, calls.Create(part, error)};
-  if (!written.handle) return {{}, "the file " + Narrow(part) + " could not be made: " + ErrorText(error)};
+  Closer written{calls, calls.Create(unfinished, error)};
+  if (!written.handle) return {{}, "the file " + Narrow(unfinished) + " could not be made: " + ErrorText(error)};
   MINIDUMP_EXCEPTION_INFORMATION where{job.exception_thread, job.exception, FALSE};
   error = calls.Write(process, job.pid, written.handle, type, job.exception ? &where : nullptr);
   written.reset();
   opened.reset();
   if (error != ERROR_SUCCESS) {
-    calls.Delete(part);
+    calls.Delete(unfinished);
     return {{}, "MiniDumpWriteDump failed: " + ErrorText(SystemCode(error))};
   }
   if (keep && !keep(context)) {
-    calls.Delete(part);
+    calls.Delete(unfinished);
     return {{}, "abandoned"};
   }
-  if (const DWORD refused = calls.Rename(part, path); refused != ERROR_SUCCESS) {
-    calls.Delete(part);
+  if (const DWORD refused = calls.Rename(unfinished, path); refused != ERROR_SUCCESS) {
+    calls.Delete(unfinished);
     return {{}, "the dump could not be named " + file + ": " + ErrorText(refused)};
   }
   // The newest dumps stay; only files named as dumps are ever deleted.

@@ -1,8 +1,8 @@
 # Checks that every include in a source tree runs down the floors, never up or
 # sideways, and that portable code stays free of Win32:
 #   cmake -DROOT=<src folder> -P check_floors.cmake
-# Floors, lowest first: platform; tell and RXSpin (side by side, neither
-# includes the other); watch and station (side by side too); settings; the
+# Floors, lowest first: platform; tell, RXSpin and dumps (side by side, none
+# includes another); watch and station (side by side too); settings; the
 # program (files at the top of the tree).
 # A file outside every win32/ folder, below the program, includes neither a
 # win32/ header nor any header of the system: <windows.h>, and with it every
@@ -20,6 +20,7 @@ endif()
 set(floor_platform 0)
 set(floor_tell 1)
 set(floor_RXSpin 1)
+set(floor_dumps 1)
 set(floor_watch 2)
 set(floor_station 2)
 set(floor_settings 3)

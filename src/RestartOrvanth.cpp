@@ -4,6 +4,8 @@
 #include <objbase.h>
 
 #include "Unit1.h"
+#include "dumps/dump_names.h"
+#include "dumps/win32/own_crash.h"
 #include "platform/failure.h"
 #include "platform/win32/application.h"
 #include "platform/win32/clock.h"
@@ -11,6 +13,8 @@
 #include "platform/win32/session_lock.h"
 #include "platform/win32/text.h"
 #include "settings/settings_path.h"
+#include "tell/cause.h"
+#include "tell/win32/event_log.h"
 #include "tell/win32/log_file.h"
 #include "watchdog.h"
 
@@ -20,6 +24,23 @@ namespace {
 // two would fight. The name lives in the session's own namespace, so another
 // user's session has a watchdog of its own.
 constexpr wchar_t kSessionMutex[] = L"Local\\RestartOrvanth.Watchdog";
+
+// The log while the watchdog runs, for the line of its own crash.
+orvanth::LogFile* crash_log = nullptr;
+
+// The watchdog's own crash, told in its log and, as event 3004, in the
+// Windows event log: straight through the system's calls, since whatever
+// crashed may have been in the middle of the program's own chain.
+void TellOwnCrash(const std::string& line) {
+  using namespace orvanth;
+  if (crash_log) crash_log->Write(line);
+  if (const HANDLE source = ::RegisterEventSourceW(nullptr, win32::kEventSource)) {
+    const std::wstring text = win32::Widen(line);
+    const wchar_t* strings[] = {text.c_str()};
+    ::ReportEventW(source, EVENTLOG_ERROR_TYPE, 0, kEventWatchdogCrashed, nullptr, 1, 0, strings, nullptr);
+    ::DeregisterEventSource(source);
+  }
+}
 
 // Brings the running copy's window to the front, restored if minimised. The
 // running copy does it itself, allowed by this one, which the system lets set
@@ -35,7 +56,7 @@ void ActivateRunningCopy() {
 }
 
 // The program itself, once this copy is the session's watchdog.
-int RunWatchdog(const orvanth::win32::SessionLock& lock) {
+int RunWatchdog(const orvanth::win32::SessionLock& lock, bool after_crash) {
   using namespace orvanth;
   // The shell asks for COM on the thread that opens files through it: an "open"
   // can go through handlers that need it. A failure leaves the shell to cope
@@ -57,6 +78,14 @@ int RunWatchdog(const orvanth::win32::SessionLock& lock) {
   if (lock.decision == win32::StartDecision::kRunWithoutLock) {
     log.Write("Running without the one-copy-per-session check: " + win32::ErrorText(lock.error));
   }
+  crash_log = &log;
+  struct CrashLogScope {
+    ~CrashLogScope() { crash_log = nullptr; }
+  } crash_log_scope;
+  if (after_crash) log.Write("RestartOrvanth started again after its crash");
+  // After a restart for Windows' updates, Windows starts the watchdog again at
+  // sign-in (the Run value may start it too: the session's mutex keeps one copy).
+  win32::AskForRestartAfterUpdates();
   try {
     win32::TApplication application;
     application.OnErrorShown = [&log](const std::string& text) { log.Write("Error box: " + text); };
@@ -89,7 +118,15 @@ int RunWatchdog(const orvanth::win32::SessionLock& lock) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  using namespace orvanth;
+  // A crash of any thread, or std::terminate, ends the program with its line, its
+  // dump beside the log and a new copy of the program, never with a box.
+  const std::string log_path = LogPathFor(win32::Narrow(win32::ModulePath()));
+  win32::HandleOwnCrashes(win32::Widen(DumpsFolderFor(log_path)), TellOwnCrash);
+  // A copy started by a crashed one waits for that one to end, which still
+  // holds the session's mutex.
+  const bool after_crash = win32::WaitForCrashedCopy();
   // A second start reads and writes nothing: no settings, no log line.
-  return orvanth::win32::RunOncePerSession(orvanth::win32::SystemMutexCalls(), kSessionMutex, ActivateRunningCopy,
-                                           RunWatchdog);
+  return win32::RunOncePerSession(win32::SystemMutexCalls(), kSessionMutex, ActivateRunningCopy,
+                                  [after_crash](const win32::SessionLock& lock) { return RunWatchdog(lock, after_crash); });
 }

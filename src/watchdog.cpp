@@ -2,6 +2,7 @@
 
 #include <cwchar>
 
+#include "dumps/dump_names.h"
 #include "platform/win32/activation.h"
 #include "platform/win32/application.h"
 #include "platform/win32/form.h"
@@ -25,7 +26,8 @@ std::string SettingsPath() { return SettingsPathFor(win32::Narrow(win32::ModuleP
 struct Watchdog::Opened {
   Opened(Watchdog& watchdog, win32::TForm& form)
       : window(form.Handle()),
-        studio(window, kStudioEndedMessage, form.Application().Handle(), watchdog.studio_path_),
+        studio(window, kStudioEndedMessage, form.Application().Handle(), watchdog.studio_path_,
+               win32::Widen(DumpsFolderFor(win32::Narrow(watchdog.file_.Path())))),
         keeper(studio, watchdog.notifying_, watchdog.clock_),
         menu(SystemMenuContext{
             .application = watchdog.application_,

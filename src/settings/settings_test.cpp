@@ -204,6 +204,26 @@ TEST(WatchdogOptions, ApplyingThemSetsTheKeeperAndTellsEachRefusal) {
   EXPECT_TRUE(good.log.lines.empty());
 }
 
+// Dumps: on when missing, empty or anything but the whole number 0; the keeper
+// takes it.
+TEST(WatchdogOptions, DumpsAreOnUnlessZero) {
+  const struct {
+    std::optional<std::string> stored;
+    bool on;
+  } cases[] = {{std::nullopt, true}, {"", true}, {"1", true}, {" 0 ", false}, {"0", false}, {"off", true}, {"2", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored.value_or("(missing)"));
+    FakeIni ini;
+    if (c.stored) ini.values["Watchdog/Dumps"] = *c.stored;
+    const WatchdogOptions options = ReadWatchdogOptions(ini);
+    EXPECT_EQ(options.dumps, c.on);
+    keeper_testing::Keeper k;
+    k.keeper.SetDumps(!c.on);
+    ApplyWatchdogOptions(options, k.keeper, k.log);
+    EXPECT_EQ(k.keeper.Dumps(), c.on);
+  }
+}
+
 // Each item of the system menu writes its own key only, and reads it back.
 TEST(WatchdogOptions, TheItemsWriteTheirOwnKeyOnly) {
   for (const char* key : {kRestartHungKey, kRestartBlockedKey}) {

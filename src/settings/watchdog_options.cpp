@@ -36,6 +36,8 @@ WatchdogOptions ReadWatchdogOptions(TCustomIniFile& ini) {
   options.blocked_minutes = StoredInRange(ini, kBlockedMinutesKey, kMinBlockedMinutes, kMaxBlockedMinutes, false,
                                           options.refused_blocked_minutes)
                                 .value_or(kDefaultBlockedMinutes);
+  const std::optional<long long> dumps = WholeNumber(ini.ReadString(kWatchdogSection, kDumpsKey, ""));
+  options.dumps = !dumps || *dumps != 0;
   return options;
 }
 
@@ -43,6 +45,7 @@ void ApplyWatchdogOptions(const WatchdogOptions& options, StudioKeeper& keeper, 
   keeper.SetHungOptions(options.restart_hung, options.hung_seconds);
   keeper.SetMaxMemoryMB(options.max_memory_mb);
   keeper.SetBlockedOptions(options.restart_blocked, options.blocked_minutes);
+  keeper.SetDumps(options.dumps);
   if (options.refused_hung_seconds) {
     log.Write(std::string(kHungSecondsKey) + "=" + *options.refused_hung_seconds +
               " in the settings file is not a whole number from " + std::to_string(kMinHungSeconds) + " to " +

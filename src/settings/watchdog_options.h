@@ -24,6 +24,7 @@ inline constexpr char kRestartBlockedKey[] = "RestartBlocked";
 inline constexpr char kBlockedMinutesKey[] = "BlockedMinutes";
 // Whether the PC is kept awake while the studio's window is there (the system menu's item).
 inline constexpr char kKeepAwakeKey[] = "KeepAwake";
+inline constexpr char kDumpsKey[] = "Dumps";
 // The studio's memory limit, when one is set: 64 MB to 1 TB.
 inline constexpr unsigned kMinMaxMemoryMB = 64;
 inline constexpr unsigned kMaxMaxMemoryMB = 1048576;
@@ -44,12 +45,14 @@ struct WatchdogOptions {
   // The stored BlockedMinutes text when it was refused (not a whole number of
   // minutes from 1 to 1440) and the default taken instead; for the log.
   std::optional<std::string> refused_blocked_minutes;
+  // A dump of the studio before a condition ends it.
+  bool dumps = true;
 };
 
 // RestartHung, RestartBlocked: on for a whole number other than 0, off when
 // missing or anything else. HungSeconds, BlockedMinutes: the default when missing
 // or empty, refused when out of range. MaxMemoryMB: no limit when missing, empty
-// or 0, refused when out of range.
+// or 0, refused when out of range. Dumps: on unless it is the whole number 0.
 WatchdogOptions ReadWatchdogOptions(TCustomIniFile& ini);
 // Hands the options to the keeper, and logs each value refused: once, at start.
 void ApplyWatchdogOptions(const WatchdogOptions& options, StudioKeeper& keeper, ActivityLog& log);

@@ -238,15 +238,17 @@ void WatchdogJournal::Ended(Cause cause, unsigned long pid, const std::string& f
 
 void WatchdogJournal::EndedFor(Cause cause, unsigned long pid, const std::string& seen, const std::string& failure) {
   const CauseRow& row = RowOf(cause);
+  const std::string dump = std::exchange(dump_, {});
+  const std::string dump_note = dump.empty() ? std::string() : std::string(kDumpNote) + dump;
   if (!failure.empty()) {
-    Tell(row.event.kind, seen + ": could not end its process " + std::to_string(pid) + ": " + failure);
+    Tell(row.event.kind, seen + ": could not end its process " + std::to_string(pid) + ": " + failure + dump_note);
     return;
   }
   ending_ = cause;
   std::string ended(row.ended);
   constexpr std::string_view kPid = "{pid}";
   if (const std::size_t at = ended.find(kPid); at != std::string::npos) ended.replace(at, kPid.size(), std::to_string(pid));
-  Tell(row.event.kind, seen + ended);
+  Tell(row.event.kind, seen + ended + dump_note);
 }
 
 void WatchdogJournal::ProcessExited(bool crashed, const std::string& line, bool quiet) {

@@ -95,6 +95,9 @@ class WatchdogJournal {
   // ": ending process P" (the memory's: ": restarting") or ": could not end its
   // process P: <failure>", and the launch that follows is told as caused by it.
   void EndedFor(Cause cause, unsigned long pid, const std::string& seen, const std::string& failure);
+  // The dump of the process that the next EndedFor ends, written as `file`:
+  // that line names it after its end ("; dump <file>", kDumpNote).
+  void DumpWritten(std::string file) { dump_ = std::move(file); }
   // The studio's process ended by itself or from outside, as `line` tells
   // (tell/studio_exit's TellExit): a crash when `crashed`. The launch
   // that follows is told as caused by it; after a crash, also while a launch
@@ -141,6 +144,7 @@ class WatchdogJournal {
   std::optional<Trouble> untold_end_;
   // Why the studio's window went away before the next launch, when the journal knows.
   std::optional<Cause> ending_;
+  std::string dump_;  // the dump that the next condition's line names
   // The process whose window was seen last; 0 from a launch attempt until a window is found.
   unsigned long window_pid_ = 0;
 };

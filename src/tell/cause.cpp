@@ -11,7 +11,13 @@ bool EndsWith(std::string_view text, std::string_view suffix) {
 
 bool LineWords::Match(std::string_view text) const {
   if (text.substr(0, begins.size()) != begins) return false;
-  const std::string_view rest = text.substr(begins.size());
+  std::string_view rest = text.substr(begins.size());
+  // A dump's note at the end: its file's name, one word ending in ".dmp" (a
+  // box's text may hold the note's words too).
+  if (const std::size_t note = rest.rfind(kDumpNote); note != std::string_view::npos) {
+    const std::string_view file = rest.substr(note + kDumpNote.size());
+    if (EndsWith(file, ".dmp") && file.find(' ') == std::string_view::npos) rest = rest.substr(0, note);
+  }
   if (!contains.empty() && rest.find(contains) == std::string_view::npos) return false;
   return EndsWith(rest, ends);
 }

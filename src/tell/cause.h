@@ -53,6 +53,7 @@ enum class LogEvent {
   kPcSleepFine,
   kPcScreenLockFine,
   kPcDiskSpaceFine,
+  kWatchdogCrashed,   // the watchdog itself crashed: told as it ends, before it starts again
 };
 
 enum class EventType { kInformation, kWarning, kError };
@@ -91,7 +92,13 @@ enum class Cause {
 // follows it (an end the watchdog only saw happen is news when it acts on it).
 enum class ToldAt { kOwnLine, kLaunch };
 
-// Fixed words a line of the log holds; an empty part asks nothing.
+// What a condition's line adds when the studio's dump was written before its
+// end: "...: ending process 4120; dump OrvanthStudio-4120-20261217-031502-hung.dmp".
+// A line's words are read without it.
+inline constexpr std::string_view kDumpNote = "; dump ";
+
+// Fixed words a line of the log holds (a dump's note after them aside); an
+// empty part asks nothing.
 struct LineWords {
   std::string_view begins{};
   std::string_view contains{};  // somewhere after `begins`
@@ -204,7 +211,7 @@ inline constexpr std::size_t kCauseCount = kCauseRows.size();
 
 // The kinds of news that are no cause of a restart. A note has no row: it is
 // for people reading the log only.
-inline constexpr std::array<EventRow, 26> kOtherEventRows{{
+inline constexpr std::array<EventRow, 27> kOtherEventRows{{
     {LogEvent::kStarted, {1000, EventType::kInformation}, "started"},
     {LogEvent::kEnded, {1001, EventType::kInformation}, "ended"},
     {LogEvent::kTroubleEnded, {1020, EventType::kInformation}, "trouble-ended"},
@@ -233,6 +240,7 @@ inline constexpr std::array<EventRow, 26> kOtherEventRows{{
     {LogEvent::kPcSleepFine, {1106, EventType::kInformation}, "pc-sleep-fine"},
     {LogEvent::kPcScreenLockFine, {1107, EventType::kInformation}, "pc-screen-lock-fine"},
     {LogEvent::kPcDiskSpaceFine, {1108, EventType::kInformation}, "pc-disk-space-fine"},
+    {LogEvent::kWatchdogCrashed, {3004, EventType::kError}, "watchdog-crashed"},
 }};
 
 constexpr std::size_t CauseIndex(Cause cause) { return static_cast<std::size_t>(cause); }
@@ -268,6 +276,7 @@ inline constexpr std::uint32_t kEventLaunchRefused = EventRowOf(LogEvent::kLaunc
 inline constexpr std::uint32_t kEventNoWindow = EventRowOf(LogEvent::kNoWindow)->report.id;
 inline constexpr std::uint32_t kEventSettingsNotSaved = EventRowOf(LogEvent::kSettingsNotSaved)->report.id;
 inline constexpr std::uint32_t kEventInstallerWait = EventRowOf(LogEvent::kInstallerWait)->report.id;
+inline constexpr std::uint32_t kEventWatchdogCrashed = EventRowOf(LogEvent::kWatchdogCrashed)->report.id;
 
 // The event ID of `cause`.
 constexpr std::uint32_t EventIdOf(Cause cause) { return RowOf(cause).event.report.id; }

@@ -174,12 +174,49 @@ TEST(Cause, AStudioThatCouldNotBeEndedIsToldButNotCounted) {
   }
 }
 
+// A condition's line that names the dump written before the end is still read
+// as its cause, counted at that line; the dump named whether or not the end
+// went ahead; a box whose own text holds the note's words is not cut there.
+TEST(Cause, ALineThatNamesItsDumpIsReadAsItsCause) {
+  const std::string kDump = "OrvanthStudio-4120-20261217-031502-hung.dmp";
+  const struct {
+    Cause cause;
+    const char* seen;
+  } cases[] = {
+      {Cause::kHung, "The studio has not answered for 61 s"},
+      {Cause::kMemory, "The studio uses 2100 MB, above MaxMemoryMB=2048"},
+      {Cause::kBox, "The studio has shown the box 'Orvanth: Disk full' for 10 min"},
+      {Cause::kBox, "The studio has shown the box 'Orvanth: saved; dump x.dmp' for 10 min"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seen);
+    FakeClock clock;
+    Recorded log(clock);
+    WatchdogJournal journal(log, clock);
+    journal.DumpWritten(kDump);
+    journal.EndedFor(c.cause, 4120, c.seen, "");
+    ASSERT_EQ(log.events.size(), 1u);
+    EXPECT_EQ(log.events[0].substr(log.events[0].size() - kDump.size() - 7), "; dump " + kDump);
+    EXPECT_EQ(CauseOfLine(log.events[0]), c.cause);
+    EXPECT_EQ(ReadStudioHistory("", log.text, clock.Now() + kMinute).last_restart->cause, c.cause);
+    // The note goes with that one line; a refused end names the dump too.
+    journal.EndedFor(c.cause, 4120, c.seen, "");
+    EXPECT_EQ(log.events[1].find("; dump OrvanthStudio"), std::string::npos);
+    journal.DumpWritten(kDump);
+    journal.EndedFor(c.cause, 4120, c.seen, "Access is denied.");
+    EXPECT_EQ(log.events[2], std::string(c.seen) + ": could not end its process 4120: Access is denied.; dump " + kDump);
+    EXPECT_EQ(CauseOfLine(log.events[2]), std::nullopt);
+  }
+  EXPECT_EQ(CauseOfLine("The studio has shown the box 'Orvanth: saved; dump x.dmp' for 10 min: ending process 4120"),
+            Cause::kBox);
+}
+
 // Every kind of news but a note has one row; no two rows share an ID or a name.
 TEST(Cause, EveryKindButANoteHasOneRowWithAnIdAndANameOfItsOwn) {
   std::set<std::uint32_t> ids;
   std::set<std::string_view> names{kTestEventName, kHeartbeatEventName};
   int rows = 0;
-  for (int k = static_cast<int>(LogEvent::kNote); k <= static_cast<int>(LogEvent::kPcDiskSpaceFine); ++k) {
+  for (int k = static_cast<int>(LogEvent::kNote); k <= static_cast<int>(LogEvent::kWatchdogCrashed); ++k) {
     const LogEvent kind = static_cast<LogEvent>(k);
     const EventRow* row = EventRowOf(kind);
     SCOPED_TRACE(k);

@@ -32,6 +32,7 @@ TEST(EventReport, EachKindHasItsIdAndTypeAndANoteHasNone) {
       {LogEvent::kLaunchRefused, EventReport{3001, EventType::kError}},
       {LogEvent::kNoWindow, EventReport{3002, EventType::kError}},
       {LogEvent::kSettingsNotSaved, EventReport{3003, EventType::kError}},
+      {LogEvent::kWatchdogCrashed, EventReport{3004, EventType::kError}},
   };
   std::set<std::uint32_t> ids;
   for (const auto& c : cases) {

@@ -34,6 +34,7 @@ TEST(NotifyEvent, EachKindHasItsNameAndTheLevelOfItsEventAndANoteHasNone) {
       {LogEvent::kLaunchRefused, "launch-refused", "3001", "error"},
       {LogEvent::kNoWindow, "no-window", "3002", "error"},
       {LogEvent::kSettingsNotSaved, "settings-not-saved", "3003", "error"},
+      {LogEvent::kWatchdogCrashed, "watchdog-crashed", "3004", "error"},
   };
   const NotifyContext context{"STUDIO-PC", "C:\\Orvanth\\OrvanthStudio.exe", "2026-12-15T03:00:05+03:00"};
   std::set<std::string> names{kTestEventName, kHeartbeatEventName};

@@ -110,6 +110,8 @@ class StandingCondition {
   // The process was ended because this condition held (or could not be, for
   // `failure`): the journal tells why, and the launch that follows as caused by it.
   virtual void TellEnded(WatchdogJournal& journal, const StudioSight& sight, const std::string& failure) = 0;
+  // The cause it ends the studio for (its dump is named with the cause's word).
+  virtual Cause EndsFor() const = 0;
   // The studio's process was ended, or the condition turned off: what it
   // watched is forgotten.
   virtual void Forget() = 0;
@@ -129,6 +131,7 @@ class HungCondition : public StandingCondition {
 
   bool Holds(const StudioSight& sight) override;
   void TellEnded(WatchdogJournal& journal, const StudioSight& sight, const std::string& failure) override;
+  Cause EndsFor() const override { return Cause::kHung; }
   void Forget() override { watch_.Forget(); }
 
  private:
@@ -162,6 +165,7 @@ class MemoryCondition : public StandingCondition {
 
   bool Holds(const StudioSight& sight) override;
   void TellEnded(WatchdogJournal& journal, const StudioSight& sight, const std::string& failure) override;
+  Cause EndsFor() const override { return Cause::kMemory; }
   void Forget() override;
 
  private:
@@ -203,6 +207,7 @@ class BlockedCondition : public StandingCondition {
 
   bool Holds(const StudioSight& sight) override;
   void TellEnded(WatchdogJournal& journal, const StudioSight& sight, const std::string& failure) override;
+  Cause EndsFor() const override { return Cause::kBox; }
   void Forget() override;
 
  private:

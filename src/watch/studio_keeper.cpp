@@ -126,6 +126,7 @@ void StudioKeeper::CheckConditions() {
       if (!session_.MayAct()) break;
       for (StandingCondition* each : conditions_) each->Forget();
       Follow(sight.window);
+      if (dumps_) DumpBeforeEnd(condition->EndsFor());
       std::string failure = End();
       if (failure.empty()) crash_loop_.Reset("after the watchdog ended the studio");
       if (!failure.empty()) failure += kNotTriedAgain;
@@ -134,6 +135,17 @@ void StudioKeeper::CheckConditions() {
     }
   }
   found_this_tick_ = sight.window;
+}
+
+void StudioKeeper::DumpBeforeEnd(Cause cause) {
+  const unsigned long pid = system_.Followed();
+  if (pid == 0) return;
+  const DumpOutcome dump = system_.Dump(RowOf(cause).event.notify_name);
+  if (!dump.file.empty()) {
+    journal_.DumpWritten(dump.file);
+  } else {
+    log_.Write("No dump of the studio's process " + std::to_string(pid) + ": " + dump.failure);
+  }
 }
 
 bool StudioKeeper::WindowThere() {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/moment.h"
@@ -48,6 +49,13 @@ struct ExitReading {
   std::uint32_t code = 0;
 };
 
+// What a dump of the studio's process came to: the file's name in the dumps'
+// folder, or the system's reason why none was written.
+struct DumpOutcome {
+  std::string file;
+  std::string failure;
+};
+
 // What the keeper needs of the system, one call per step.
 class StudioSystem : public WindowQuestions, public MemoryQuestions, public BoxQuestions, public InstallerQuestions {
  public:
@@ -75,6 +83,9 @@ class StudioSystem : public WindowQuestions, public MemoryQuestions, public BoxQ
   virtual LaunchOutcome Launch(const std::string& path) = 0;
   // Whether Windows says that the session is ending (SM_SHUTTINGDOWN).
   virtual bool ShuttingDown() = 0;
+  // Writes a minidump of the followed process, named with the cause's `word`,
+  // while the window's thread goes on answering; at most kStudioDumpMs.
+  virtual DumpOutcome Dump(std::string_view word) = 0;
 };
 
 class StudioKeeper {
@@ -94,6 +105,10 @@ class StudioKeeper {
   void SetBlockedOptions(bool on, unsigned minutes) { blocked_.SetOptions(on, minutes); }
   void SetRestartBlocked(bool on) { blocked_.SetOn(on); }
   unsigned BlockedMinutes() const { return blocked_.Minutes(); }
+  // [Watchdog] Dumps as read at start: whether a studio ended by a condition
+  // is dumped first.
+  void SetDumps(bool on) { dumps_ = on; }
+  bool Dumps() const { return dumps_; }
 
   // The steps of the watchdog's tick, in the order the tick takes them.
   // Before the tick: false while the Windows session ends (the tick does nothing).
@@ -145,6 +160,9 @@ class StudioKeeper {
   // Ends the followed process: "" when ended, else the system's reason. Its
   // end is the watchdog's own, told by whoever ended it, never as a crash.
   std::string End();
+  // The followed process's dump, before a condition for `cause` ends it: the
+  // file named in the condition's line, or one line for why there is none.
+  void DumpBeforeEnd(Cause cause);
   // Tells how the followed process ended, once, when it has ended and the
   // watchdog did not end it. Not while the Windows session ends. `another_window`:
   // a studio window of another process is there (a launcher's studio). False
@@ -170,6 +188,7 @@ class StudioKeeper {
   // What may hold the launch back, in the order they are asked.
   std::vector<LaunchHold*> holds_;
   Cause next_cause_ = Cause::kDaily;
+  bool dumps_ = false;
   StudioWindow known_;  // the window last found, with its process
   // What this tick's conditions found, for the window test that follows them.
   std::optional<StudioWindow> found_this_tick_;

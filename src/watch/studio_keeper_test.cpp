@@ -135,6 +135,76 @@ TEST(StudioKeeper, AHungStudioIsEndedAndLaunchedAgain) {
   EXPECT_TRUE(k.log.Has("Launching C:\\S\\s.exe in C:\\S\\, after the studio hung"));
 }
 
+// With Dumps on, each condition's end is preceded by a dump of the process held,
+// named with the condition's word, and its line names the file; a dump that
+// fails is told in one line of its own and the end goes ahead as without it.
+// The history still reads each line as its cause.
+TEST(StudioKeeper, AStudioEndedByAConditionIsDumpedFirstWhenDumpsAreOn) {
+  const std::string kFile = "OrvanthStudio-4120-20261217-031502-hung.dmp";
+  const struct {
+    const char* what;
+    bool on;
+    DumpOutcome dump;
+    std::vector<std::string> calls;  // from the tick that ends it
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"written", true, {kFile, {}}, {"find", "dump", "end 4120", "find"},
+       {"The studio has not answered for 12 s: ending process 4120; dump " + kFile}},
+      {"refused", true, {{}, "MiniDumpWriteDump failed: There is not enough space on the disk."},
+       {"find", "dump", "end 4120", "find"},
+       {"No dump of the studio's process 4120: MiniDumpWriteDump failed: There is not enough space on the disk.",
+        "The studio has not answered for 12 s: ending process 4120"}},
+      {"abandoned", true, {{}, "not written within 30 s"}, {"find", "dump", "end 4120", "find"},
+       {"No dump of the studio's process 4120: not written within 30 s",
+        "The studio has not answered for 12 s: ending process 4120"}},
+      {"off", false, {kFile, {}}, {"find", "end 4120", "find"},
+       {"The studio has not answered for 12 s: ending process 4120"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Keeper k;
+    k.keeper.SetHungOptions(true, 10);
+    k.keeper.SetDumps(c.on);
+    k.studio.dump = c.dump;
+    k.Tick();
+    k.studio.AnswerAll();
+    k.studio.now_ms = 1000;
+    k.Tick();
+    k.studio.now_ms = 12000;
+    k.studio.calls.clear();
+    k.log.lines.clear();
+    EXPECT_TRUE(k.Tick());
+    EXPECT_EQ(k.studio.calls, c.calls);
+    EXPECT_EQ(k.log.lines, c.lines);
+    EXPECT_EQ(CauseOfLine(k.log.lines.back()), Cause::kHung);
+    EXPECT_EQ(k.studio.dumps, c.on ? std::vector<std::string>{"hung 4120"} : std::vector<std::string>{});
+  }
+
+  // Each condition names its dump with its own word; the memory's line, too,
+  // is read back as its cause with the file named after it.
+  Keeper memory;
+  memory.keeper.SetDumps(true);
+  memory.keeper.SetMaxMemoryMB(64);
+  memory.studio.memory = 200 * kBytesPerMB;
+  for (const std::uint64_t ms : {0, 10000, 20000, 30000}) {
+    memory.studio.now_ms = ms;
+    memory.Tick();
+  }
+  EXPECT_EQ(memory.studio.dumps, std::vector<std::string>{"memory 4120"});
+  EXPECT_EQ(memory.log.lines.back(), "The studio uses 200 MB, above MaxMemoryMB=64: restarting; dump " + kFile);
+  EXPECT_EQ(CauseOfLine(memory.log.lines.back()), Cause::kMemory);
+
+  Keeper box;
+  box.keeper.SetDumps(true);
+  box.keeper.SetBlockedOptions(true, 1);
+  box.studio.box = 0x200;
+  box.Tick();
+  box.studio.now_ms = 61000;
+  box.Tick();
+  EXPECT_EQ(box.studio.dumps, std::vector<std::string>{"blocked 4120"});
+  EXPECT_EQ(CauseOfLine(box.log.lines.back()), Cause::kBox);
+}
+
 // From the end of the session allowed until it is cancelled the keeper
 // launches and ends nothing, and the end of the studio's process asks for no
 // tick; a cancel asks for one at once.

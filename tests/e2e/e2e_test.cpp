@@ -792,7 +792,7 @@ TEST_F(Program, AHungStudioIsLeftAloneUnlessAsked) {
 TEST_F(Program, AHungStudioIsEndedAndLaunchedAgainWhenAsked) {
   testing::WriteFileUtf8(ini_, "[Setting]\r\nStudio=" + studio_path_ + "\r\nTime=" +
                                    TimeText(EncodeTimeOfDay(6, 30, 0, 0)) +
-                                   "\r\n[Watchdog]\r\nRestartHung=1\r\nHungSeconds=10\r\n");
+                                   "\r\n[Watchdog]\r\nRestartHung=1\r\nHungSeconds=10\r\nDumps=0\r\n");
   StartStudioFirst();
   Start();
   const HWND window = Window();
@@ -830,6 +830,39 @@ TEST_F(Program, AHungStudioIsEndedAndLaunchedAgainWhenAsked) {
   EXPECT_NE(log.find(", after the studio hung\r\n"), std::string::npos) << log;
 }
 
+// With Dumps on (the default), the hung studio is dumped before its end: the
+// file beside the log, named in the end's line, while the watchdog's window
+// answers throughout. Wine's MiniDumpWriteDump takes seconds (docs/WINDOWS.md):
+// the launch comes that much later than without the dump.
+TEST_F(Program, AHungStudioIsDumpedBeforeItsEndWhileTheWindowAnswers) {
+  HWND window = nullptr;
+  const auto first = WatchFound("[Watchdog]\r\nRestartHung=1\r\nHungSeconds=10\r\n", &window);
+  ASSERT_TRUE(first);
+  testing::Pump(2500ms);
+  HangStudio(0ms);
+  const auto hung_at = std::chrono::steady_clock::now();
+  bool window_answered = true;
+  const std::string ended = " s: ending process " + std::to_string(*first) + "; dump OrvanthStudio-" +
+                            std::to_string(*first) + "-";
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        window_answered = window_answered && Answers(window);
+        return LogOf(scratch_.path()).find(ended) != std::string::npos;
+      },
+      60s))
+      << LogOf(scratch_.path());
+  std::printf("ended with its dump %.1f s after the studio stopped answering\n",
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - hung_at).count());
+  EXPECT_TRUE(window_answered) << "the watchdog's window stopped answering while the dump was written";
+  const std::string log = LogOf(scratch_.path());
+  const std::size_t name_at = log.find("OrvanthStudio-", log.find(ended));
+  const std::string file = log.substr(name_at, log.find("\r\n", name_at) - name_at);
+  EXPECT_EQ(file.substr(file.size() - 9), "-hung.dmp") << file;
+  EXPECT_TRUE(std::filesystem::exists(scratch_.path() / "Dumps" / file)) << file;
+  EXPECT_FALSE(std::filesystem::exists(scratch_.path() / "Dumps" / (file + ".tmp")));
+  EXPECT_TRUE(WaitUntil([&] { return !testing::ProcessAlive(*first); }, 5s));
+}
+
 TEST_F(Program, TheHungItemWritesItsKeyAtOnceAndTheCloseLeavesIt) {
   WriteSettings(studio_path_, TimeText(EncodeTimeOfDay(6, 30, 0, 0)));
   Start();
@@ -852,7 +885,8 @@ TEST_F(Program, TheHungItemWritesItsKeyAtOnceAndTheCloseLeavesIt) {
 // A studio that outgrows MaxMemoryMB is ended at the third read above it, the
 // reads 10 s apart, with its figure in the log, and launched again.
 TEST_F(Program, AStudioAboveItsMemoryLimitIsRestartedWithItsFigureInTheLog) {
-  const auto first = WatchFound("[Watchdog]\r\nMaxMemoryMB=64\r\n");
+  // Without the dump, which Wine writes in seconds (its own test has one).
+  const auto first = WatchFound("[Watchdog]\r\nMaxMemoryMB=64\r\nDumps=0\r\n");
   ASSERT_TRUE(first);
   testing::Pump(1500ms);
   EXPECT_TRUE(testing::ProcessAlive(*first)) << "ended below its limit";
@@ -889,7 +923,8 @@ TEST_F(Program, AStudioStoppedByItsBoxIsToldThenRestartedWhenTheItemIsOnTheHeart
   testing::HttpTestServer server;
   HWND window = nullptr;
   const auto started_at = std::chrono::steady_clock::now();
-  const auto first = WatchFound("[Watchdog]\r\nBlockedMinutes=1\r\n[Notify]\r\nHeartbeatUrl=" +
+  // Without the dump, which Wine writes in seconds (its own test has one).
+  const auto first = WatchFound("[Watchdog]\r\nDumps=0\r\nBlockedMinutes=1\r\n[Notify]\r\nHeartbeatUrl=" +
                                     server.Url("/beat?e={event}&h={host}") + "\r\nHeartbeatMinutes=1\r\n",
                                 &window);
   ASSERT_TRUE(first);
@@ -937,7 +972,7 @@ TEST_F(Program, AStudioStoppedByItsBoxIsToldThenRestartedWhenTheItemIsOnTheHeart
   EXPECT_EQ(log.find("eartbeat"), std::string::npos) << "a delivered heartbeat writes no line\n" << log;
 
   ::SendMessageW(window, WM_SYSCOMMAND, kRestartBlockedCommand, 0);
-  EXPECT_NE(Settings().find("[Watchdog]\r\nBlockedMinutes=1\r\nRestartBlocked=1\r\n"), std::string::npos)
+  EXPECT_NE(Settings().find("[Watchdog]\r\nDumps=0\r\nBlockedMinutes=1\r\nRestartBlocked=1\r\n"), std::string::npos)
       << Settings();
   ASSERT_TRUE(WaitUntil([&] { return !testing::ProcessAlive(*first); }, 5s)) << LogOf(scratch_.path());
   const auto second = TargetPid(12s);

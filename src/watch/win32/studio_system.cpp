@@ -1,5 +1,6 @@
 #include "watch/win32/studio_system.h"
 
+#include "dumps/win32/minidump.h"
 #include "platform/win32/text.h"
 #include "watch/win32/installer_check.h"
 #include "watch/win32/studio_box.h"
@@ -7,10 +8,12 @@
 
 namespace orvanth::win32 {
 
-SystemStudio::SystemStudio(HWND window, UINT message, HWND launch_owner, std::function<std::string()> studio_path)
+SystemStudio::SystemStudio(HWND window, UINT message, HWND launch_owner, std::function<std::string()> studio_path,
+                           std::wstring dumps_folder)
     : process_(SystemProcessCalls(), window, message),
       launch_owner_(launch_owner),
-      studio_path_(std::move(studio_path)) {}
+      studio_path_(std::move(studio_path)),
+      dumps_folder_(std::move(dumps_folder)) {}
 
 // Answers still on their way would call into a keeper that is gone.
 SystemStudio::~SystemStudio() { ForgetQuestions(); }
@@ -55,6 +58,20 @@ bool SystemStudio::StudioFileInUse() {
   return studio_path_ && FileOpenForWriting(SystemInstallerCalls(), Widen(studio_path_()));
 }
 
+DumpOutcome SystemStudio::Dump(std::string_view word) {
+  // Only the process held: while its handle is open its id is the studio's, and
+  // the dump opens it by that id with the rights it needs on a handle of its own.
+  if (process_.Pid() == 0 || !process_.Failure().empty()) return {{}, "its process is not held"};
+  DumpJob job;
+  job.pid = static_cast<DWORD>(process_.Pid());
+  job.folder = dumps_folder_;
+  job.word = std::string(word);
+  job.at = LocalStamp();
+  job.program = "studio";
+  // Off the window's thread, which handles its messages the while.
+  const DumpWritten written = WriteDumpOffThread(SystemDumpCalls(), job, kStudioDumpMs, true);
+  return {written.file, written.failure};
+}
 
 LaunchOutcome SystemStudio::Launch(const std::string& path) {
   HANDLE process = nullptr;

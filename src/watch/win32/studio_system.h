@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "watch/studio_keeper.h"
 #include "watch/win32/studio_watch.h"
@@ -15,8 +16,10 @@ class SystemStudio : public StudioSystem {
  public:
   // The process's end is posted to `window` as `message` (wParam: its id);
   // launches are owned by `launch_owner`, the program's hidden window;
-  // `studio_path` is the studio's file as the window holds it now.
-  SystemStudio(HWND window, UINT message, HWND launch_owner, std::function<std::string()> studio_path = {});
+  // `studio_path` is the studio's file as the window holds it now. Dumps go to
+  // `dumps_folder`.
+  SystemStudio(HWND window, UINT message, HWND launch_owner, std::function<std::string()> studio_path = {},
+               std::wstring dumps_folder = {});
   ~SystemStudio() override;
 
   std::optional<std::string> Ask(StudioWindow window, std::function<void(StudioWindow)> answered) override;
@@ -35,6 +38,7 @@ class SystemStudio : public StudioSystem {
   bool ShuttingDown() override { return ::GetSystemMetrics(SM_SHUTTINGDOWN) != 0; }
   bool InstallerRunning() override;
   bool StudioFileInUse() override;
+  DumpOutcome Dump(std::string_view word) override;
 
   // The process followed, for what else is asked of it (its start, for the state box).
   const StudioProcess& Process() const { return process_; }
@@ -43,6 +47,7 @@ class SystemStudio : public StudioSystem {
   StudioProcess process_;
   HWND launch_owner_;
   std::function<std::string()> studio_path_;
+  std::wstring dumps_folder_;
 };
 
 }  // namespace orvanth::win32

@@ -201,6 +201,7 @@ FollowResult StudioProcess::Follow(StudioWindow seen) {
     return FollowResult::kWindowGone;
   }
   Hold(process, seen.pid);
+  may_end_ = !limited;
   return limited ? FollowResult::kLimited : FollowResult::kOpened;
 }
 
@@ -220,7 +221,6 @@ void StudioProcess::Adopt(HANDLE process, unsigned long pid) {
 void StudioProcess::Hold(HANDLE process, unsigned long pid) {
   pid_ = pid;
   handle_ = process;
-  may_end_ = !limited;
   open_error_ = ERROR_SUCCESS;
   if (window_) {
     auto wait = std::make_unique<Wait>(Wait{window_, message_, pid_});

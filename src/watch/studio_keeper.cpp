@@ -140,7 +140,11 @@ void StudioKeeper::CheckConditions() {
 void StudioKeeper::DumpBeforeEnd(Cause cause) {
   const unsigned long pid = system_.Followed();
   if (pid == 0) return;
+  // The window's messages go on while the dump is written; an end of the
+  // process heard meanwhile is left to the end that follows the dump.
+  dumping_ = true;
   const DumpOutcome dump = system_.Dump(RowOf(cause).event.notify_name);
+  dumping_ = false;
   if (!dump.file.empty()) {
     journal_.DumpWritten(dump.file);
   } else {
@@ -205,6 +209,9 @@ void StudioKeeper::Launch(const std::string& path) {
 }
 
 bool StudioKeeper::ProcessEnded(unsigned long pid) {
+  // Heard inside the dump's wait: the end that follows the dump finds the
+  // process ended, which counts as ended, and the tick launches it again.
+  if (dumping_) return false;
   switch (OnProcessEnded(pid, system_.Watched(), session_.HoldsBack())) {
     case EndedAction::kIgnore:
       return false;

@@ -195,6 +195,7 @@ class StudioKeeper {
   unsigned long own_end_pid_ = 0;   // the followed process, when the watchdog ended it
   unsigned long exit_told_pid_ = 0; // the followed process, once its end is told
   unsigned long refused_pid_ = 0;   // the followed process, once Windows refused its end
+  bool dumping_ = false;            // while the followed process's dump is written
   // The process the latest launch started, when the shell gave it; whether a
   // tick has seen a window of it; and when it was launched, on the steady count.
   unsigned long launched_pid_ = 0;

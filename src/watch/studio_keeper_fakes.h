@@ -130,10 +130,12 @@ struct FakeStudio : StudioSystem {
   bool InstallerRunning() override { return installer; }
   bool StudioFileInUse() override { return file_in_use; }
   DumpOutcome dump{"OrvanthStudio-4120-20261217-031502-hung.dmp", {}};
+  std::function<void()> on_dump;  // what happens while the dump is written
   std::vector<std::string> dumps;  // each dump's word, with the process followed then: "hung 4120"
   DumpOutcome Dump(std::string_view word) override {
     dumps.push_back(std::string(word) + " " + std::to_string(followed));
     calls.push_back("dump");
+    if (on_dump) on_dump();
     return dump;
   }
 

@@ -191,7 +191,7 @@ TEST(StudioKeeper, AStudioEndedByAConditionIsDumpedFirstWhenDumpsAreOn) {
     memory.Tick();
   }
   EXPECT_EQ(memory.studio.dumps, std::vector<std::string>{"memory 4120"});
-  EXPECT_EQ(memory.log.lines.back(), "The studio uses 200 MB, above MaxMemoryMB=64: restarting; dump " + kFile);
+  EXPECT_EQ(memory.log.lines.back(), "The studio's process 4120 uses 200 MB, above MaxMemoryMB=64: restarting; dump " + kFile);
   EXPECT_EQ(CauseOfLine(memory.log.lines.back()), Cause::kMemory);
 
   Keeper box;
@@ -574,6 +574,28 @@ TEST(StudioKeeper, AnEndWindowsRefusesIsTriedAndToldOnce) {
       EXPECT_TRUE(k.log.Has("Windows refused its end before. Not tried again while this process runs."));
     }
   }
+}
+
+// The window's messages go on while a dump is written: the studio's end heard
+// then is left to the end that follows the dump, which tells it as the
+// condition's, never as a crash or a refusal.
+TEST(StudioKeeper, AnEndHeardWhileTheDumpIsWrittenIsLeftToTheEndAfterIt) {
+  Keeper k;
+  k.keeper.SetDumps(true);
+  k.keeper.SetMaxMemoryMB(64);
+  k.studio.memory = 200 * kBytesPerMB;
+  k.studio.on_dump = [&k] {
+    k.studio.exited = 0xC0000005;  // it crashed while being dumped
+    EXPECT_FALSE(k.keeper.ProcessEnded(4120));
+  };
+  for (const std::uint64_t ms : {0, 1000, 11000, 21000, 31000}) {
+    k.studio.now_ms = ms;
+    k.Tick();
+  }
+  EXPECT_EQ(k.studio.dumps.size(), 1u);
+  EXPECT_TRUE(k.log.Has("MaxMemoryMB=64: restarting; dump ")) << k.log.lines.back();
+  EXPECT_FALSE(k.log.Has("could not end"));
+  EXPECT_FALSE(k.log.Has("The studio crashed"));
 }
 
 }  // namespace

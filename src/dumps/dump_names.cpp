@@ -1,7 +1,6 @@
 #include "dumps/dump_names.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "platform/path.h"
 
@@ -16,9 +15,23 @@ bool AllLowerLetters(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
+// "0x0001A2B3": at least `width` hexadecimal digits. By hand rather than by
+// printf, whose MinGW-w64 implementation brings its floating-point code into
+// the exe.
 std::string Hex(std::uint64_t value, int width) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%0*llX", width, static_cast<unsigned long long>(value));
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), "0123456789ABCDEF"[value & 0xF]);
+    value >>= 4;
+  } while (value != 0);
+  if (static_cast<int>(digits.size()) < width) digits.insert(0, static_cast<std::size_t>(width) - digits.size(), '0');
+  return "0x" + digits;
+}
+
+// `value` in at least `width` decimal digits, zeros before it.
+std::string Padded(int value, std::size_t width) {
+  std::string text = std::to_string(value);
+  if (text.size() < width) text.insert(0, width - text.size(), '0');
   return text;
 }
 
@@ -43,9 +56,8 @@ constexpr std::string_view kCrashedArgument = "--after-crash=";
 std::string DumpsFolderFor(std::string_view log_path) { return FolderPart(log_path) + kDumpsFolder; }
 
 std::string DumpFileName(std::string_view program, unsigned long pid, const DumpStamp& at, std::string_view word) {
-  char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", at.year, at.month, at.day, at.hour, at.minute,
-                at.second);
+  const std::string stamp = Padded(at.year, 4) + Padded(at.month, 2) + Padded(at.day, 2) + "-" + Padded(at.hour, 2) +
+                            Padded(at.minute, 2) + Padded(at.second, 2);
   return FileNamePart(WithoutExtension(program)) + "-" + std::to_string(pid) + "-" + stamp + "-" + std::string(word) +
          std::string(kDumpExtension);
 }

@@ -658,7 +658,7 @@ TEST(WebSessionSteps, AFailedDetectionOfTheProxyIsNotMadeAgainForFiveMinutes) {
       {"no WPAD with a script", L"http://wpad.corp/proxy.pac", ERROR_WINHTTP_AUTODETECTION_FAILED, 1000,
        "proxy for url h1 " + kPost.url + kPac},
       {"no WPAD with a script, 5 minutes on", L"http://wpad.corp/proxy.pac", ERROR_WINHTTP_AUTODETECTION_FAILED,
-       kFive, kDetect + kPac},
+       kFive, kDetect},
       {"WPAD found", L"", ERROR_SUCCESS, 0, kDetect},
       {"WPAD found, its script failing", L"", ERROR_WINHTTP_BAD_AUTO_PROXY_SCRIPT, 0, kDetect},
       {"WPAD found, its script out of reach", L"", ERROR_WINHTTP_UNABLE_TO_DOWNLOAD_SCRIPT, 0, kDetect},
@@ -674,6 +674,8 @@ TEST(WebSessionSteps, AFailedDetectionOfTheProxyIsNotMadeAgainForFiveMinutes) {
       WebSession session(fake, {}, [&now] { return now; });
       EXPECT_EQ(session.Send(kPost).status, 200);
       EXPECT_TRUE(fake.Made(kDetect));
+      // The detection asked alone, the script after it when the detection finds nothing.
+      EXPECT_EQ(fake.Made("proxy for url h1 " + kPost.url + kPac), !c.pac.empty() && c.first != ERROR_SUCCESS);
       now += c.after_ms;
       fake.lines.clear();
       EXPECT_EQ(session.Send(kPost).status, 200);

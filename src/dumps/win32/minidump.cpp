@@ -52,9 +52,19 @@ class SystemCalls : public DumpCalls {
               MINIDUMP_EXCEPTION_INFORMATION* exception) override {
     const MiniDumpWriteDumpFn write = DumpFunction();
     if (!write) return ERROR_PROC_NOT_FOUND;
-    if (write(process, pid, file, type, exception, nullptr, nullptr)) return ERROR_SUCCESS;
-    const DWORD error = ::GetLastError();
-    return error ? error : ERROR_GEN_FAILURE;
+    // dbghelp's functions are single-threaded: one dump at a time. A studio's
+    // dump abandoned after its wait may still be running; the crash's own dump
+    // does not wait behind it (it goes without), a later studio's dump does.
+    static SRWLOCK one_at_a_time = SRWLOCK_INIT;
+    if (exception) {
+      if (!::TryAcquireSRWLockExclusive(&one_at_a_time)) return ERROR_BUSY;
+    } else {
+      ::AcquireSRWLockExclusive(&one_at_a_time);
+    }
+    const BOOL written = write(process, pid, file, type, exception, nullptr, nullptr);
+    const DWORD error = written ? ERROR_SUCCESS : ::GetLastError();
+    ::ReleaseSRWLockExclusive(&one_at_a_time);
+    return written ? ERROR_SUCCESS : error ? error : ERROR_GEN_FAILURE;
   }
   DWORD Rename(const std::wstring& from, const std::wstring& to) override {
     return ::MoveFileExW(from.c_str(), to.c_str(), 0) ? ERROR_SUCCESS : ::GetLastError();
@@ -194,9 +204,32 @@ DWORD WINAPI DumpThread(void* context) {
 }
 
 // Waits for `event` at most `wait_ms`, handling the thread's messages the
-// while: sent messages, input, painting, timers. A tick that a timer runs here
-// does nothing (WatchdogTicker); a quit asked for meanwhile is posted again
-// once the wait is over, for the program's own loop.
+// while: sent messages, posted ones, painting, timers. A tick that a timer runs
+// here does nothing (WatchdogTicker); a quit asked for meanwhile is posted
+// again once the wait is over, for the program's own loop. The user's input and
+// the commands (a menu item, a button) stay in the queue until the wait is
+// over: one of them could open a box, whose own loop would hold the wait past
+// its time.
+constexpr DWORD kHandled = QS_POSTMESSAGE | QS_SENDMESSAGE | QS_TIMER | QS_PAINT;
+
+// The next message that the wait handles: any but the user's input (the mouse
+// on the window and its frame, the keyboard) and the commands.
+bool PeekHandled(MSG& msg) {
+  constexpr struct {
+    UINT first, last;
+  } kRanges[] = {
+      {0, WM_NCMOUSEMOVE - 1},
+      {WM_NCXBUTTONDBLCLK + 1, WM_KEYFIRST - 1},
+      {WM_KEYLAST + 1, WM_COMMAND - 1},
+      {WM_SYSCOMMAND + 1, WM_MOUSEFIRST - 1},
+      {WM_MOUSELAST + 1, 0xFFFFFFFF},
+  };
+  for (const auto& range : kRanges) {
+    if (::PeekMessageW(&msg, nullptr, range.first, range.last, PM_REMOVE)) return true;
+  }
+  return false;
+}
+
 bool WaitHandlingMessages(HANDLE event, DWORD wait_ms) {
   const ULONGLONG until = ::GetTickCount64() + wait_ms;
   bool quit = false;
@@ -206,14 +239,14 @@ bool WaitHandlingMessages(HANDLE event, DWORD wait_ms) {
     const ULONGLONG now = ::GetTickCount64();
     const DWORD left = now >= until ? 0 : static_cast<DWORD>(until - now);
     const DWORD woke = quit ? ::WaitForSingleObject(event, left)
-                            : ::MsgWaitForMultipleObjectsEx(1, &event, left, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+                            : ::MsgWaitForMultipleObjectsEx(1, &event, left, kHandled, 0);
     if (woke == WAIT_OBJECT_0) {
       done = true;
       break;
     }
     if (quit || woke != WAIT_OBJECT_0 + 1) break;  // the time is up
     MSG msg;
-    while (!quit && ::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    while (!quit && PeekHandled(msg)) {
       if (msg.message == WM_QUIT) {
         quit = true;
         quit_code = msg.wParam;

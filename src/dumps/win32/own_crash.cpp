@@ -18,10 +18,22 @@ LONG g_crashing = 0;
 // Set as a crash begins; the guard below ends the process should its handling
 // never end (a lock that the crashed thread held, the heap's or the loader's).
 HANDLE g_crash_began = nullptr;
+// Set once the new copy was started, or once it is not to be.
+HANDLE g_start_again_done = nullptr;
+LONG g_start_again_tried = 0;
 UINT g_crash_code = 0;
-// What the handling may take before the guard ends the process without it:
-// the dump's own limit, and time to start the new copy and tell the line.
+// This exe and the command line that starts it again after a crash, made at
+// the start: a crash is no time to ask for memory.
+std::wstring g_exe;
+std::wstring g_start_again_command;
+// What the handling may take up to the new copy's start before the guard
+// starts it itself: the dump's own limit, and some.
 constexpr DWORD kCrashHandlingMs = kStudioDumpMs + 15000;
+// From the new copy's start to this process's end at the latest: well within
+// the time the new copy waits for it (kCrashedCopyWaitMs), so that the new copy
+// always finds the session's place free.
+constexpr DWORD kEndAfterStartAgainMs = 5000;
+static_assert(kEndAfterStartAgainMs < kCrashedCopyWaitMs);
 // The exit code of an end by std::terminate: abort()'s, as before.
 constexpr UINT kTerminateExitCode = 3;
 
@@ -43,52 +55,70 @@ std::string ModuleAt(const void* address, std::uint64_t& base) {
 
 LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* exception) {
   const EXCEPTION_RECORD& record = *exception->ExceptionRecord;
-  std::uint64_t base = 0;
-  const std::string module = ModuleAt(record.ExceptionAddress, base);
-  EndAsCrashed(CrashLine(record.ExceptionCode, module, reinterpret_cast<std::uint64_t>(record.ExceptionAddress), base),
-               exception);
+  std::string line;
+  try {
+    std::uint64_t base = 0;
+    const std::string module = ModuleAt(record.ExceptionAddress, base);
+    line = CrashLine(record.ExceptionCode, module, reinterpret_cast<std::uint64_t>(record.ExceptionAddress), base);
+  } catch (...) {
+    // No memory for the words: ended all the same.
+  }
+  EndAsCrashed(line, exception);
 }
 
 void OnTerminate() {
-  std::string what = "no exception";
-  if (const std::exception_ptr current = std::current_exception()) {
-    try {
-      std::rethrow_exception(current);
-    } catch (const std::exception& e) {
-      what = e.what();
-    } catch (...) {
-      what = "not a std::exception";
+  std::string line;
+  try {
+    std::string what = "no exception";
+    if (const std::exception_ptr current = std::current_exception()) {
+      try {
+        std::rethrow_exception(current);
+      } catch (const std::exception& e) {
+        what = e.what();
+      } catch (...) {
+        what = "not a std::exception";
+      }
     }
+    line = TerminateLine(what);
+  } catch (...) {
+    // No memory for the words: ended all the same.
   }
-  EndAsCrashed(TerminateLine(what), nullptr);
+  EndAsCrashed(line, nullptr);
 }
 
-// A thread made at the start, ahead of any crash, that waits for one: a crash
-// is no time to make a thread.
-DWORD WINAPI GuardCrashHandling(void*) {
-  ::WaitForSingleObject(g_crash_began, INFINITE);
-  ::Sleep(kCrashHandlingMs);
-  ::TerminateProcess(::GetCurrentProcess(), g_crash_code);
-  return 0;
-}
-
-// Starts this exe again with the crashed process's id: the new copy waits for
-// this one to end before it takes the session's place. Its id, or 0 with the
-// system's reason in `failure`.
-DWORD StartAgain(std::string& failure) {
-  const std::wstring exe = ModulePath();
-  std::wstring command = L"\"" + exe + L"\" " + Widen(RelaunchArguments(::GetCurrentProcessId()));
+// Starts this exe again with the crashed process's id, once: the new copy
+// waits for this one to end before it takes the session's place. Its id, or 0
+// with the system's error in `error` (0 when it was started already).
+DWORD StartAgain(DWORD& error) {
+  error = 0;
+  if (::InterlockedExchange(&g_start_again_tried, 1) != 0) return 0;
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION started{};
-  if (!::CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &started)) {
-    failure = ErrorText(::GetLastError());
+  if (!::CreateProcessW(g_exe.c_str(), g_start_again_command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &started)) {
+    error = ::GetLastError();
     return 0;
   }
   ::CloseHandle(started.hThread);
   ::CloseHandle(started.hProcess);
   return started.dwProcessId;
+}
+
+// A thread made at the start, ahead of any crash, that waits for one: a crash
+// is no time to make a thread. Should the handling hang before the new copy's
+// start (a lock that the crashed thread held, the heap's or the loader's), the
+// guard starts it; then it ends the process before the new copy stops waiting.
+DWORD WINAPI GuardCrashHandling(void*) {
+  ::WaitForSingleObject(g_crash_began, INFINITE);
+  if (::WaitForSingleObject(g_start_again_done, kCrashHandlingMs) != WAIT_OBJECT_0 &&
+      RelaunchAfterCrash(::GetTickCount64() - g_started_ms)) {
+    DWORD error = 0;
+    StartAgain(error);
+  }
+  ::Sleep(kEndAfterStartAgainMs);
+  ::TerminateProcess(::GetCurrentProcess(), g_crash_code);
+  return 0;
 }
 
 }  // namespace
@@ -97,9 +127,12 @@ void HandleOwnCrashes(const std::wstring& dumps_folder, CrashTell tell) {
   g_dumps_folder = dumps_folder;
   g_tell = tell;
   g_started_ms = ::GetTickCount64();
+  g_exe = ModulePath();
+  g_start_again_command = L"\"" + g_exe + L"\" " + Widen(RelaunchArguments(::GetCurrentProcessId()));
   LoadDumpLibrary();
   g_crash_began = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  if (g_crash_began) {
+  g_start_again_done = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (g_crash_began && g_start_again_done) {
     if (const HANDLE guard = ::CreateThread(nullptr, 64 * 1024, GuardCrashHandling, nullptr,
                                             STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr)) {
       ::CloseHandle(guard);
@@ -109,12 +142,26 @@ void HandleOwnCrashes(const std::wstring& dumps_folder, CrashTell tell) {
   std::set_terminate(OnTerminate);
 }
 
+// The crash's line told, its dump written and the new copy started.
+void TellAndStartAgain(const std::string& line, EXCEPTION_POINTERS* exception);
+
 void EndAsCrashed(const std::string& line, EXCEPTION_POINTERS* exception) {
   // A crash while the crash is handled ends the process at once.
   if (::InterlockedExchange(&g_crashing, 1) != 0) ::TerminateProcess(::GetCurrentProcess(), kTerminateExitCode);
   const UINT code = exception ? exception->ExceptionRecord->ExceptionCode : kTerminateExitCode;
   g_crash_code = code;
   if (g_crash_began) ::SetEvent(g_crash_began);
+  try {
+    TellAndStartAgain(line, exception);
+  } catch (...) {
+    // No memory left for the words: the process ends all the same, and the
+    // guard starts the new copy.
+  }
+  ::TerminateProcess(::GetCurrentProcess(), code);
+  for (;;) ::Sleep(INFINITE);  // TerminateProcess on the process itself does not return
+}
+
+void TellAndStartAgain(const std::string& line, EXCEPTION_POINTERS* exception) {
   std::string told = line;
   if (!g_dumps_folder.empty()) {
     // Written by a thread of its own, so that the dump shows the crashed thread
@@ -132,15 +179,15 @@ void EndAsCrashed(const std::string& line, EXCEPTION_POINTERS* exception) {
     told += dump.file.empty() ? "; no dump: " + dump.failure : "; dump " + dump.file;
   }
   if (RelaunchAfterCrash(::GetTickCount64() - g_started_ms)) {
-    std::string failure;
-    const DWORD pid = StartAgain(failure);
-    told += pid ? "; started again as process " + std::to_string(pid) : "; could not start again: " + failure;
+    DWORD error = 0;
+    const DWORD pid = StartAgain(error);
+    if (g_start_again_done) ::SetEvent(g_start_again_done);
+    told += pid ? "; started again as process " + std::to_string(pid) : "; could not start again: " + ErrorText(error);
   } else {
+    if (g_start_again_done) ::SetEvent(g_start_again_done);
     told += "; not started again: it crashed within " + std::to_string(kRelaunchAfterMs / 1000) + " s of its start";
   }
   if (g_tell) g_tell(told);
-  ::TerminateProcess(::GetCurrentProcess(), code);
-  for (;;) ::Sleep(INFINITE);  // TerminateProcess on the process itself does not return
 }
 
 bool WaitForCrashedCopy() {

@@ -220,7 +220,24 @@ DWORD SystemStationCalls::AcValue(const GUID& scheme, const GUID& subgroup, cons
 
 bool SystemStationCalls::RunsAtSignIn() { return win32::RunsAtSignIn(run_name_, run_command_); }
 
+namespace {
+
+// A drive without its medium (a card reader, say) would have Windows ask in a
+// box for one, on the window's thread; the mode is this thread's alone and
+// only for the call, so that the studio, launched from it, inherits Windows'
+// default.
+struct NoCriticalErrorBox {
+  DWORD old = 0;
+  bool set = ::SetThreadErrorMode(SEM_FAILCRITICALERRORS, &old) != FALSE;
+  ~NoCriticalErrorBox() {
+    if (set) ::SetThreadErrorMode(old, nullptr);
+  }
+};
+
+}  // namespace
+
 DWORD SystemStationCalls::VolumeOf(const std::wstring& path, std::wstring& root) {
+  const NoCriticalErrorBox no_box;
   wchar_t volume[MAX_PATH + 1];
   if (!::GetVolumePathNameW(path.c_str(), volume, MAX_PATH + 1)) return ::GetLastError();
   root = volume;
@@ -228,6 +245,7 @@ DWORD SystemStationCalls::VolumeOf(const std::wstring& path, std::wstring& root)
 }
 
 DWORD SystemStationCalls::FreeBytes(const std::wstring& root, ULONGLONG& free) {
+  const NoCriticalErrorBox no_box;
   ULARGE_INTEGER available{};
   if (!::GetDiskFreeSpaceExW(root.c_str(), &available, nullptr, nullptr)) return ::GetLastError();
   free = available.QuadPart;

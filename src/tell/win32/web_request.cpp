@@ -259,35 +259,39 @@ WebAnswer WebSession::Send(const WebRequest& request) {
 bool WebSession::LookUpProxy(const std::wstring& url, WINHTTP_PROXY_INFO& found) {
   const std::uint64_t now = steady_ms_();
   const bool detect = plan_.auto_detect && !(detection_failed_ms_ && now - *detection_failed_ms_ < kDetectionRetryMs);
-  if (!detect && plan_.auto_config_url.empty()) return false;
-  WINHTTP_AUTOPROXY_OPTIONS options{};
-  if (detect) {
-    options.dwFlags |= WINHTTP_AUTOPROXY_AUTO_DETECT;
-    options.dwAutoDetectFlags = WINHTTP_AUTO_DETECT_TYPE_DHCP | WINHTTP_AUTO_DETECT_TYPE_DNS_A;
-  }
-  if (!plan_.auto_config_url.empty()) {
-    options.dwFlags |= WINHTTP_AUTOPROXY_CONFIG_URL;
-    options.lpszAutoConfigUrl = plan_.auto_config_url.c_str();
-  }
   // Without the user's credentials first: with them the system caches neither
   // the WPAD address nor the script. A PAC file behind the company's sign-in
   // gets them when it asks.
-  options.fAutoLogonIfChallenged = FALSE;
-  DWORD looked = calls_.ProxyForUrl(session_.get(), url.c_str(), options, found);
-  if (looked == ERROR_WINHTTP_LOGIN_FAILURE) {
-    options.fAutoLogonIfChallenged = TRUE;
-    looked = calls_.ProxyForUrl(session_.get(), url.c_str(), options, found);
-  }
-  // No WPAD on the network: its search, seconds long, is not made again before
-  // each request.
+  auto ask = [&](WINHTTP_AUTOPROXY_OPTIONS options) {
+    options.fAutoLogonIfChallenged = FALSE;
+    DWORD looked = calls_.ProxyForUrl(session_.get(), url.c_str(), options, found);
+    if (looked == ERROR_WINHTTP_LOGIN_FAILURE) {
+      options.fAutoLogonIfChallenged = TRUE;
+      looked = calls_.ProxyForUrl(session_.get(), url.c_str(), options, found);
+    }
+    return looked;
+  };
   if (detect) {
+    // Asked alone, so that its failure is told as its own: asked together with
+    // the PAC file, the system falls back to the file and answers for it.
+    WINHTTP_AUTOPROXY_OPTIONS options{};
+    options.dwFlags = WINHTTP_AUTOPROXY_AUTO_DETECT;
+    options.dwAutoDetectFlags = WINHTTP_AUTO_DETECT_TYPE_DHCP | WINHTTP_AUTO_DETECT_TYPE_DNS_A;
+    const DWORD looked = ask(options);
+    // No WPAD on the network: its search, seconds long, is not made again
+    // before each request.
     if (looked == ERROR_WINHTTP_AUTODETECTION_FAILED) {
       detection_failed_ms_ = now;
     } else {
       detection_failed_ms_.reset();
     }
+    if (looked == ERROR_SUCCESS) return true;
   }
-  return looked == ERROR_SUCCESS;
+  if (plan_.auto_config_url.empty()) return false;
+  WINHTTP_AUTOPROXY_OPTIONS options{};
+  options.dwFlags = WINHTTP_AUTOPROXY_CONFIG_URL;
+  options.lpszAutoConfigUrl = plan_.auto_config_url.c_str();
+  return ask(options) == ERROR_SUCCESS;
 }
 
 WebAnswer WebSession::Exchange(const WebRequest& request, const Target& target) {

@@ -9,6 +9,14 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 
 log() { printf '== %s\n' "$*" >&2; }
 
+# The compilers run through ccache, with paths taken relative to the clone's
+# root, so that a fresh clone on the same machine compiles only what changed.
+export CCACHE_BASEDIR="$ROOT"
+compiler_cache_flags() {
+  command -v ccache >/dev/null 2>&1 || return 0
+  printf '%s\n' -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
+}
+
 # Installs Debian packages, as root or through sudo.
 apt_install() {
   local sudo=""
@@ -35,6 +43,7 @@ ensure_packages() {
     "Xvfb:xvfb"
     "xdpyinfo:x11-utils"
     "chattr:e2fsprogs"
+    "ccache:ccache"
     "/usr/share/i18n/locales/ru_RU:locales"
   )
   local -a missing=()

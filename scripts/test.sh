@@ -16,7 +16,9 @@ status=0
 run_suite() {
   local preset=$1 rc=0
   log "building $preset"
-  if cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" -j "$(nproc)"; then
+  local -a cache=()
+  mapfile -t cache < <(compiler_cache_flags)
+  if cmake --preset "$preset" "${cache[@]}" >/dev/null && cmake --build --preset "$preset" -j "$(nproc)"; then
     log "testing $preset"
     ctest --preset "$preset" || rc=$?
   else

@@ -13,14 +13,26 @@
 # all of them: each tick makes the same requests (strace counts them equal).
 #
 # Run by hand after the Windows build:
-#   bash scripts/bench_tick.sh [seconds per round] [rounds] [exe ...]
-# With NOTIFY=1 the watchdogs' settings also send notifications and a heartbeat
-# every minute to a closed port of the loopback address (each refused at once),
-# to price the tick with notifications set; the figure is the window thread's, the
-# requests' own thread is not counted. An extra exe runs beside the others; a
-# second copy of the watchdog would end at its start (one copy per session), so
-# compare builds of it one at a time. The end stops the project's Wine prefix
-# (wineserver -k): run it while no test runs.
+#   OPTIONS="..." bash scripts/bench_tick.sh [seconds per round] [rounds] [exe ...]
+# OPTIONS names what the watchdogs' settings turn on beside the path and the
+# time: any of hung (RestartHung=1), blocked (RestartBlocked=1), memory
+# (MaxMemoryMB=4096) and notify ([Notify] with every level of event and a
+# heartbeat every minute, to a server on 127.0.0.1 that answers 200), or all.
+# The script starts that server itself on a free port of the loopback address
+# and stops it at the end; the requests' own thread is not counted.
+#
+# Beside each figure the script prints how often the window thread woke (its
+# context switches per tick): a wake-up costs a round trip to the wineserver,
+# which is most of a tick's cost under Wine.
+#
+# With TICK_STEPS=1 the watchdog also times the steps of its tick on its window
+# thread (ORVANTH_TICK_STEPS=1: it rewrites tick_steps.txt beside itself every
+# 10 ticks) and the script prints that table at the end.
+#
+# An extra exe runs beside the others; a second copy of the watchdog would end
+# at its start (one copy per session), so compare builds of it one at a time.
+# The end stops the project's Wine prefix (wineserver -k): run it while no test
+# runs.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 # Figures with a decimal point whatever the user's locale: awk and printf read
@@ -39,13 +51,58 @@ for exe in "${programs[@]}" "$bin/OrvanthStudio.exe"; do
   [[ -f $exe ]] || { echo "missing $exe: build the Windows preset first" >&2; exit 1; }
 done
 
+# What the settings turn on, in [Watchdog] and [Notify].
+watchdog_keys="" notify=0
+for option in ${OPTIONS//,/ }; do
+  case $option in
+    all) watchdog_keys='RestartHung=1\r\nRestartBlocked=1\r\nMaxMemoryMB=4096\r\n' notify=1 ;;
+    hung) watchdog_keys+='RestartHung=1\r\n' ;;
+    blocked) watchdog_keys+='RestartBlocked=1\r\n' ;;
+    memory) watchdog_keys+='MaxMemoryMB=4096\r\n' ;;
+    notify) notify=1 ;;
+    *) echo "OPTIONS: $option is none of hung, blocked, memory, notify, all" >&2; exit 2 ;;
+  esac
+done
+if ((notify)) && ! command -v python3 >/dev/null 2>&1; then apt_install python3-minimal || exit 1; fi
+
 scratch=$(mktemp -d) || exit 1
+server_pid=""
 cleanup() {
+  [[ -n $server_pid ]] && kill "$server_pid" 2>/dev/null
   [[ -n $scratch ]] && pkill -f "$scratch/" 2>/dev/null
   stop_wine_and_display
   rm -rf "$scratch"
 }
 trap cleanup EXIT
+
+# The notifications' server: 127.0.0.1 on a port the system picks, answering
+# every request with 200 and counting them; it writes its port to a file once
+# it listens.
+if ((notify)); then
+  python3 -c '
+import http.server, sys
+class Answer(http.server.BaseHTTPRequestHandler):
+    count = 0
+    def answer(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        self.rfile.read(length)
+        self.send_response(200)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+        Answer.count += 1
+        with open(sys.argv[2], "w") as f: f.write(str(Answer.count))
+    do_GET = do_POST = answer
+    def log_message(self, *args): pass
+server = http.server.HTTPServer(("127.0.0.1", 0), Answer)
+with open(sys.argv[1] + ".tmp", "w") as f: f.write(str(server.server_port))
+__import__("os").rename(sys.argv[1] + ".tmp", sys.argv[1])
+server.serve_forever()
+' "$scratch/port" "$scratch/requests" &
+  server_pid=$!
+  for _ in $(seq 50); do [[ -s $scratch/port ]] && break; sleep 0.1; done
+  [[ -s $scratch/port ]] || { echo "the loopback server did not start" >&2; exit 1; }
+  port=$(cat "$scratch/port")
+fi
 start_virtual_display && prepare_wine_prefix || exit 1
 
 cp "$bin/OrvanthStudio.exe" "$scratch/"
@@ -62,11 +119,14 @@ for i in "${!programs[@]}"; do
   mkdir -p "$folder"
   cp "${programs[$i]}" "$folder/"
   printf '[Setting]\r\nStudio=Z:%s\r\nTime=%s\r\n' "${scratch//\//\\}\\OrvanthStudio.exe" "$restart_at" >"$folder/RestartOrvanth.ini"
-  if [[ ${NOTIFY:-0} == 1 ]]; then
-    printf '[Notify]\r\nUrl=http://127.0.0.1:9/e?k={event}\r\nHeartbeatUrl=http://127.0.0.1:9/beat\r\nHeartbeatMinutes=1\r\n' \
-      >>"$folder/RestartOrvanth.ini"
+  [[ -n $watchdog_keys ]] && printf "[Watchdog]\r\n$watchdog_keys" >>"$folder/RestartOrvanth.ini"
+  if ((notify)); then
+    printf '[Notify]\r\nUrl=http://127.0.0.1:%s/e?k={event}\r\nEvents=error,warning,information\r\nHeartbeatUrl=http://127.0.0.1:%s/beat\r\nHeartbeatMinutes=1\r\n' \
+      "$port" "$port" >>"$folder/RestartOrvanth.ini"
   fi
-  wine "$folder/$(basename "${programs[$i]}")" >/dev/null 2>&1 &
+  steps=0
+  [[ ${TICK_STEPS:-0} == 1 ]] && steps=1
+  ORVANTH_TICK_STEPS=$steps wine "$folder/$(basename "${programs[$i]}")" >/dev/null 2>&1 &
 done
 for i in "${!programs[@]}"; do
   pid=""
@@ -81,34 +141,44 @@ done
 sleep 5  # past the start: the window made, the studio found
 
 # A program that ended mid-round would give no figure: the run stops there.
-on_cpu_ns() {
-  awk '{print $1}' "/proc/$1/schedstat" 2>/dev/null && return
+# The window thread's CPU time in ns and its context switches, both counted by
+# the kernel for the process's first thread, which is the program's window
+# thread under Wine.
+on_cpu() {
+  local ns switches
+  ns=$(awk '{print $1}' "/proc/$1/schedstat" 2>/dev/null) &&
+    switches=$(awk '/_ctxt_switches/ {n += $2} END {print n}' "/proc/$1/status" 2>/dev/null) &&
+    [[ -n $ns && -n $switches ]] && { echo "$ns $switches"; return; }
   echo "process $1 ended during the run" >&2
   exit 1
 }
-declare -A per_tick
+declare -A per_tick wakes
 header="round"
-for exe in "${programs[@]}"; do header+=$(printf ' %22s' "$(basename "$exe")"); done
-echo "$header   (us per tick)"
+for exe in "${programs[@]}"; do header+=$(printf ' %26s' "$(basename "$exe")"); done
+echo "$header   (us per tick, wake-ups per tick)"
 for round in $(seq "$rounds"); do
   before=()
-  for pid in "${pids[@]}"; do before+=("$(on_cpu_ns "$pid")") || exit 1; done
+  for pid in "${pids[@]}"; do before+=("$(on_cpu "$pid")") || exit 1; done
   sleep "$seconds"
   line=$(printf '%5d' "$round")
   for i in "${!pids[@]}"; do
-    after=$(on_cpu_ns "${pids[$i]}") || exit 1
-    us=$(((after - before[i]) / seconds / 1000))
-    per_tick[$round,$i]=$us
-    line+=$(printf ' %22d' "$us")
+    after=$(on_cpu "${pids[$i]}") || exit 1
+    read -r ns0 sw0 <<<"${before[i]}"
+    read -r ns1 sw1 <<<"$after"
+    per_tick[$round,$i]=$(((ns1 - ns0) / seconds / 1000))
+    wakes[$round,$i]=$(awk -v a="$sw1" -v b="$sw0" -v s="$seconds" 'BEGIN {printf "%.1f", (a - b) / s}')
+    line+=$(printf ' %20d %5s' "${per_tick[$round,$i]}" "${wakes[$round,$i]}")
   done
   echo "$line"
 done
 
-# The median over the rounds of each program's cost and of its ratio to each floor.
+# The median over the rounds of each program's cost, its wake-ups and its
+# ratio to each floor.
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 for i in "${!programs[@]}"; do
   name=$(basename "${programs[$i]}")
   cost=$(for round in $(seq "$rounds"); do echo "${per_tick[$round,$i]}"; done | median)
+  woke=$(for round in $(seq "$rounds"); do echo "${wakes[$round,$i]}"; done | median)
   ratios=""
   if ((i > 0)); then
     for floor in 0 1; do
@@ -119,5 +189,15 @@ for i in "${!programs[@]}"; do
       ratios+=$(printf '   %.2fx %s' "$ratio" "$(basename "${programs[$floor]}")")
     done
   fi
-  printf 'median %-24s %6s us/tick%s\n' "$name" "$cost" "$ratios"
+  printf 'median %-24s %6s us/tick %5s wake-ups/tick%s\n' "$name" "$cost" "$woke" "$ratios"
+done
+if ((notify)); then
+  echo "the loopback server answered $(cat "$scratch/requests" 2>/dev/null || echo 0) requests"
+fi
+for i in "${!programs[@]}"; do
+  [[ ${TICK_STEPS:-0} == 1 && ${programs[$i]} == *RestartOrvanth.exe ]] || continue
+  steps_file="$scratch/run$i/tick_steps.txt"
+  [[ -s $steps_file ]] || { echo "no tick_steps.txt from ${programs[$i]}" >&2; continue; }
+  echo "the steps of $(basename "${programs[$i]}")'s tick, wall time on its window thread, since its start:"
+  cat "$steps_file"
 done

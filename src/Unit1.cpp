@@ -101,6 +101,7 @@ void TForm1::StartOrvanth() { watchdog_.Keeper().Launch(FE->FileName()); }
 bool TForm1::LaunchHeld() { return watchdog_.Keeper().LaunchHeld(); }
 
 void TForm1::Timer1Timer() {
+  const StepMeter::Round timed(watchdog_.TickMeter());
   if (watchdog_.Keeper().MayTick()) ticker_.Run(NextRestart, *this, clock_);
 }
 

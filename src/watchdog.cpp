@@ -19,6 +19,39 @@ namespace orvanth {
 
 std::string SettingsPath() { return SettingsPathFor(win32::Narrow(win32::ModulePath())); }
 
+namespace {
+
+// The benchmark's meter of the tick's steps, when the environment asks for it:
+// on the performance counter, its table rewritten every 10 ticks.
+std::unique_ptr<StepMeter> TickMeterIfAsked() {
+  wchar_t asked[4] = {};
+  if (::GetEnvironmentVariableW(L"ORVANTH_TICK_STEPS", asked, 4) != 1 || asked[0] != L'1') return nullptr;
+  LARGE_INTEGER frequency{};
+  ::QueryPerformanceFrequency(&frequency);  // never fails from Windows XP on
+  auto meter = std::make_unique<StepMeter>([per_second = static_cast<std::uint64_t>(frequency.QuadPart)] {
+    LARGE_INTEGER count{};
+    ::QueryPerformanceCounter(&count);
+    const auto ticks = static_cast<std::uint64_t>(count.QuadPart);
+    return ticks / per_second * 1000000000ULL + ticks % per_second * 1000000000ULL / per_second;
+  });
+  std::wstring file = win32::ModulePath();
+  file.resize(file.find_last_of(L'\\') + 1);
+  file += L"tick_steps.txt";
+  meter->SetOnRound([file](const StepMeter& steps) {
+    if (steps.Rounds() % 10 != 0) return;
+    const std::string table = steps.Table();
+    const HANDLE out = ::CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (out == INVALID_HANDLE_VALUE) return;  // the benchmark finds no table, and says so
+    DWORD written = 0;
+    ::WriteFile(out, table.data(), static_cast<DWORD>(table.size()), &written, nullptr);
+    ::CloseHandle(out);
+  });
+  return meter;
+}
+
+}  // namespace
+
 // The parts that live on the window: the studio's window and process as the
 // system gives them, posting the process's end to the window; the keeper of
 // the studio on them; the system menu and the activation, which take the
@@ -72,7 +105,8 @@ Watchdog::Watchdog(win32::TApplication& application, LogFile& file, AwakeCalls* 
       // And, as [Notify] says, to a web address, from a thread of their own.
       notifying_(reporting_, notifier_),
       keep_awake_(awake ? *awake : system_awake_),
-      station_(notifying_) {}
+      station_(notifying_),
+      tick_meter_(TickMeterIfAsked()) {}
 
 Watchdog::~Watchdog() = default;
 
@@ -80,6 +114,7 @@ void Watchdog::Open(win32::TForm& window, std::function<std::string()> studio_pa
   studio_path_ = std::move(studio_path);
   next_restart_ = &next_restart;
   opened_ = std::make_unique<Opened>(*this, window);
+  opened_->studio.SetStepMeter(tick_meter_.get());
 }
 
 void Watchdog::Shut() {
@@ -124,7 +159,10 @@ void Watchdog::RunStationRound() {
 
 bool Watchdog::WindowThere() {
   const bool there = opened_->keeper.WindowThere();
-  notifier_.StudioSeen(there);
+  {
+    const StepMeter::Timed timed(tick_meter_.get(), "heartbeat hand-over");
+    notifier_.StudioSeen(there);
+  }
   keep_awake_.WindowThere(there);
   return there;
 }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/moment.h"
+#include "platform/step_meter.h"
 #include "platform/win32/clock.h"
 #include "station/station_round.h"
 #include "station/win32/station_system.h"
@@ -81,6 +82,10 @@ class Watchdog {
   void RunStationRound();
   // The tick's window test: the keeper's, which the heartbeat hears too.
   bool WindowThere();
+  // What times the steps of the tick, for the benchmark: made when the
+  // environment says ORVANTH_TICK_STEPS=1, its table written every 10 ticks to
+  // tick_steps.txt beside the program; null otherwise.
+  StepMeter* TickMeter() { return tick_meter_.get(); }
   // The system menu's messages, the notifications' news and a second start's
   // request; true when handled, with `result`. Nothing before Open.
   bool HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
@@ -109,6 +114,7 @@ class Watchdog {
   KeepAwake keep_awake_;
   StationRound station_;
   const Moment* next_restart_ = nullptr;
+  std::unique_ptr<StepMeter> tick_meter_;
   std::unique_ptr<Opened> opened_;
 };
 

@@ -267,6 +267,13 @@ bool IsWebAddress(std::string_view url) {
   return number >= 1 && number <= 65535;
 }
 
+bool NamesStudio(const NotifyOptions& options) {
+  for (const std::string* pattern : {&options.url, &options.body, &options.heartbeat_url}) {
+    if (pattern->find("{studio}") != std::string::npos) return true;
+  }
+  return false;
+}
+
 std::optional<NotifyValues> EventValues(LogEvent kind, const std::string& text, const NotifyContext& context) {
   const std::optional<std::string_view> name = NotifyEventName(kind);
   const std::optional<EventReport> report = EventReportFor(kind);

@@ -52,6 +52,11 @@ struct NotifyOptions {
   unsigned heartbeat_minutes = kDefaultHeartbeatMinutes;
 };
 
+// Whether any address or the body names {studio}: the studio's path is read
+// from the window for a notification only then, since reading it asks the file
+// system whether the text names a file.
+bool NamesStudio(const NotifyOptions& options);
+
 // What each notification says besides its event, given by whoever makes it at
 // the moment of the event.
 struct NotifyContext {

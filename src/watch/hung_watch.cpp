@@ -3,6 +3,15 @@
 #include <algorithm>
 
 namespace orvanth {
+namespace {
+
+// How much earlier than the asking time a tick may come and still ask.
+constexpr std::uint64_t kEarlyTickMs = 500;
+
+}  // namespace
+
+HungWatch::HungWatch(unsigned hung_seconds)
+    : hung_ms_(hung_seconds * 1000ULL), ask_every_ms_(std::clamp(hung_ms_ / 10, kMinAskEveryMs, kMaxAskEveryMs)) {}
 
 HungVerdict HungWatch::Check(StudioWindow seen, std::uint64_t now_ms, bool enabled) {
   if (!enabled) {
@@ -19,6 +28,12 @@ HungVerdict HungWatch::Check(StudioWindow seen, std::uint64_t now_ms, bool enabl
     // the studio fail to answer.
     const std::uint64_t since = last_answer_ms_ ? std::max(*last_answer_ms_, asked_at_ms_) : asked_at_ms_;
     if (last_answer_ms_ && now_ms >= since && now_ms - since >= hung_ms_) return HungVerdict::kHung;
+    return HungVerdict::kWaiting;
+  }
+  // The last question was answered, and was asked less than AskEveryMs() ago:
+  // the window is not asked again yet. A tick a little early (the system's
+  // timers are coarse) asks all the same; one after a longer pause asks at once.
+  if (last_answer_ms_ && now_ms >= asked_at_ms_ && now_ms - asked_at_ms_ + kEarlyTickMs < ask_every_ms_) {
     return HungVerdict::kWaiting;
   }
   asked_ = true;

@@ -1,8 +1,15 @@
 // When the studio counts as hung. A studio that hangs keeps its window (greyed
 // out as "Not responding"), and so does one that crashed behind a "has stopped
 // working" box: the window test alone would watch it forever. While the user has
-// asked for it, each tick asks the studio's window, without waiting, whether it
+// asked for it, the tick asks the studio's window, without waiting, whether it
 // answers; a window that has not answered for the set time in a row is hung.
+//
+// A question costs the watchdog's thread more than the rest of its tick (under
+// Wine, four round trips to the wineserver against the tick's four), so a window
+// that answers is asked again only a tenth of the set time later, between one
+// and five seconds after the question before: the studio is found hung that
+// much later at most, and never sooner than the set time after a question it
+// left unanswered.
 //
 // Time here is a steady count of milliseconds that stands still while the PC
 // sleeps, never the wall clock: a clock set forward, a daylight-saving jump or a
@@ -27,17 +34,20 @@ struct StudioWindow {
 inline constexpr unsigned kDefaultHungSeconds = 60;
 inline constexpr unsigned kMinHungSeconds = 10;
 inline constexpr unsigned kMaxHungSeconds = 3600;
+// The least and the most time from an answer to the next question.
+inline constexpr std::uint64_t kMinAskEveryMs = 1000;
+inline constexpr std::uint64_t kMaxAskEveryMs = 5000;
 
 enum class HungVerdict {
   kOff,      // not asked for: nothing is sent to the studio
   kAsk,      // send the window a question now
-  kWaiting,  // a question is on its way; nothing to do
+  kWaiting,  // a question is on its way, or the last answer is recent; nothing to do
   kHung,     // silent for the set time since its last answer
 };
 
 class HungWatch {
  public:
-  explicit HungWatch(unsigned hung_seconds = kDefaultHungSeconds) : hung_ms_(hung_seconds * 1000ULL) {}
+  explicit HungWatch(unsigned hung_seconds = kDefaultHungSeconds);
 
   // One tick that found the studio's window `seen` at `now_ms`. The window is
   // hung when a question to it has waited for the set time since it was asked
@@ -45,7 +55,8 @@ class HungWatch {
   // another handle or process than the one watched starts afresh: it has to
   // answer once (a studio still starting up is never hung) before its silence
   // counts. At most one question is on its way at a time, so that a hung studio's
-  // queue does not fill with them.
+  // queue does not fill with them, and the next goes AskEveryMs() after the
+  // answer to the last.
   HungVerdict Check(StudioWindow seen, std::uint64_t now_ms, bool enabled);
   // The question to `window` was answered (its window procedure returned) at `now_ms`.
   void Answered(StudioWindow window, std::uint64_t now_ms);
@@ -56,9 +67,11 @@ class HungWatch {
   // Forgets the window: after its process was ended, or when the watch is off.
   void Forget();
   unsigned HungSeconds() const { return static_cast<unsigned>(hung_ms_ / 1000); }
+  std::uint64_t AskEveryMs() const { return ask_every_ms_; }
 
  private:
   std::uint64_t hung_ms_;
+  std::uint64_t ask_every_ms_;
   std::optional<StudioWindow> watched_;
   std::optional<std::uint64_t> last_answer_ms_;
   bool asked_ = false;

@@ -11,7 +11,8 @@ namespace {
 constexpr StudioWindow kFirst{0x1001, 100};
 constexpr StudioWindow kSecond{0x2002, 200};
 
-// A studio seen by a watchdog that ticks every second for two minutes. A
+// A studio seen by a watchdog that ticks every second for two minutes (or
+// `until_ms`). A
 // question sent at one tick is answered half a second before the next tick
 // whenever the window that got it is responsive then; a window that is not
 // keeps the question until it is. Returns the tick that found the studio hung,
@@ -20,10 +21,11 @@ struct StudioRun {
   bool enabled = true;
   std::function<StudioWindow(std::uint64_t)> window_at = [](std::uint64_t) { return kFirst; };
   std::function<bool(StudioWindow, std::uint64_t)> responsive = [](StudioWindow, std::uint64_t) { return true; };
+  std::uint64_t until_ms = 120000;
 
-  std::uint64_t FirstHungTick(HungWatch& watch, unsigned* silent = nullptr) const {
+  std::uint64_t FirstHungTick(HungWatch& watch, unsigned* silent = nullptr, int* questions = nullptr) const {
     std::optional<StudioWindow> pending;
-    for (std::uint64_t t = 0; t <= 120000; t += 1000) {
+    for (std::uint64_t t = 0; t <= until_ms; t += 1000) {
       if (pending && responsive(*pending, t)) {
         watch.Answered(*pending, t - 500);
         pending.reset();
@@ -36,6 +38,7 @@ struct StudioRun {
         case HungVerdict::kAsk:
           EXPECT_FALSE(pending && *pending == seen) << "a second question while one is on its way, at " << t;
           pending = seen;
+          if (questions) ++*questions;
           break;
         case HungVerdict::kOff:
           pending.reset();
@@ -92,6 +95,36 @@ TEST(HungWatch, TellsHowLongTheStudioWasSilent) {
   StudioRun run{.responsive = [](StudioWindow, std::uint64_t t) { return t < 30000; }};
   ASSERT_EQ(run.FirstHungTick(watch, &silent), 39000u);
   EXPECT_EQ(silent, 10u);
+}
+
+// A window that answers is asked again a tenth of the set time after the
+// question before, one to five seconds apart; its silence still counts from the
+// question it left unanswered, so that the studio is never found hung sooner
+// than the set time after it, and at most one asking period later than that.
+TEST(HungWatch, AsksAnAnsweringWindowATenthOfTheSetTimeApart) {
+  const struct {
+    unsigned hung_seconds;
+    std::uint64_t ask_every_ms;
+    int questions_in_two_minutes;
+    std::uint64_t hung_at;  // when it stops answering at 30 s
+  } cases[] = {
+      {10, 1000, 121, 39000},   // the question of 29 s unanswered
+      {30, 3000, 41, 60000},    // of 27 s answered, of 30 s not
+      {60, 5000, 25, 90000},
+      {100, 5000, 25, 130000},
+      {3600, 5000, 25, 3630000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.hung_seconds);
+    HungWatch answering(c.hung_seconds);
+    EXPECT_EQ(answering.AskEveryMs(), c.ask_every_ms);
+    int questions = 0;
+    EXPECT_EQ(StudioRun{}.FirstHungTick(answering, nullptr, &questions), 0u);
+    EXPECT_EQ(questions, c.questions_in_two_minutes);
+    HungWatch stopping(c.hung_seconds);
+    StudioRun run{.responsive = [](StudioWindow, std::uint64_t t) { return t < 30000; }, .until_ms = 4000000};
+    EXPECT_EQ(run.FirstHungTick(stopping), c.hung_at);
+  }
 }
 
 TEST(HungWatch, AsksAgainAfterAQuestionThatCouldNotBeSent) {

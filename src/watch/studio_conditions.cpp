@@ -2,6 +2,14 @@
 
 namespace orvanth {
 
+namespace {
+
+// How much earlier than its time a tick may come and still look (the system's
+// timers are coarse).
+constexpr std::uint64_t kEarlyLookMs = 500;
+
+}  // namespace
+
 bool WindowGone(const StudioSight& sight) { return sight.window.window == 0; }
 
 EndedAction OnProcessEnded(unsigned long ended_pid, unsigned long watched_pid, bool session_ending) {
@@ -95,7 +103,19 @@ std::string BoxShownLine(const BoxText& box, unsigned minutes) {
 }
 
 bool BlockedCondition::Holds(const StudioSight& sight) {
-  const std::uintptr_t box = sight.window.pid == 0 ? 0 : boxes_.BlockingBox(sight.window);
+  if (sight.window.pid == 0) {
+    Forget();
+    return false;
+  }
+  // Between looks the box last seen is taken to stand, until the tick that
+  // would act on it or tell it: that one looks first.
+  const bool deciding = box_ != 0 && sight.steady_ms - since_ms_ >= minutes_ * 60000ULL && (on_ || !told_);
+  if (!deciding && last_look_ms_ && sight.steady_ms >= *last_look_ms_ &&
+      sight.steady_ms - *last_look_ms_ + kEarlyLookMs < kBoxLookMs) {
+    return false;
+  }
+  last_look_ms_ = sight.steady_ms;
+  const std::uintptr_t box = boxes_.BlockingBox(sight.window);
   if (box == 0) {
     Forget();
     return false;

@@ -177,6 +177,8 @@ class MemoryCondition : public StandingCondition {
   std::uint64_t last_mb_ = 0;                  // the latest read above it, for its line
 };
 
+// How often the blocked condition looks for a box.
+inline constexpr std::uint64_t kBoxLookMs = 5000;
 // How long a box may stop the studio by default, and what the settings file
 // may set instead.
 inline constexpr unsigned kDefaultBlockedMinutes = 10;
@@ -193,15 +195,25 @@ std::string BoxShownLine(const BoxText& box, unsigned minutes);
 // alone, so that whoever looks learns why it stands still. Another box, or the
 // window enabled again, starts the count afresh: a dialog that a person uses
 // for a while is the same box only while it stands.
+//
+// The box is looked for every kBoxLookMs, not at every tick: a box counts in
+// minutes, and the look costs the tick a question to the studio's window. The
+// tick at which the box would be acted on or told looks again first, so that a
+// box closed since the last look never ends the studio.
 class BlockedCondition : public StandingCondition {
  public:
   BlockedCondition(BoxQuestions& boxes, ActivityLog& log) : boxes_(boxes), log_(log) {}
 
+  // Either looks at the next tick.
   void SetOptions(bool on, unsigned minutes) {
     on_ = on;
     minutes_ = minutes;
+    last_look_ms_.reset();
   }
-  void SetOn(bool on) { on_ = on; }
+  void SetOn(bool on) {
+    on_ = on;
+    last_look_ms_.reset();
+  }
   bool On() const { return on_; }
   unsigned Minutes() const { return minutes_; }
 
@@ -221,6 +233,7 @@ class BlockedCondition : public StandingCondition {
   BoxText text_;                 // what the latest box said, for its line
   unsigned stood_minutes_ = 0;   // how long it stood, for its line
   bool told_ = false;            // its line is in the log (the item off)
+  std::optional<std::uint64_t> last_look_ms_;  // on the steady count
 };
 
 }  // namespace orvanth

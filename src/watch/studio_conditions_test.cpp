@@ -173,8 +173,8 @@ TEST(BlockedCondition, HoldsWhenTheSameBoxHasStoodForTheMinutes) {
       {"off: told once, never holds", false,
        {{0, 0x200, false, true}, {60000, 0x200, false}, {61000, 0x200, false}, {600000, 0x200, false}}, {told_a}},
       {"off: a box that comes back is told again", false,
-       {{0, 0x200, false, true}, {60000, 0x200, false}, {61000, 0, false}, {62000, 0x200, false, true},
-        {122000, 0x200, false}, {130000, 0x300, false, true}, {250000, 0x300, false}},
+       {{0, 0x200, false, true}, {60000, 0x200, false}, {65000, 0, false}, {70000, 0x200, false, true},
+        {130000, 0x200, false}, {135000, 0x300, false, true}, {255000, 0x300, false}},
        {told_a, told_a, "The studio has shown the box 'Настройки' for 2 min"}},
   };
   for (const auto& c : cases) {
@@ -192,6 +192,48 @@ TEST(BlockedCondition, HoldsWhenTheSameBoxHasStoodForTheMinutes) {
     }
     EXPECT_EQ(log.events, c.lines);
   }
+}
+
+// The box is looked for every five seconds, not at every tick; the tick at
+// which it would be acted on looks again first, so that a box closed since the
+// last look does not end the studio, and one that still stands ends it on time.
+TEST(BlockedCondition, LooksEveryFiveSecondsAndAgainBeforeItActs) {
+  const struct {
+    const char* name;
+    std::uint64_t closed_at;  // the box stands from 0 until then
+    std::uint64_t holds_at;   // 0: never, within 70 s
+    int looks;
+  } cases[] = {
+      // At 0, 5, ..., 55 s; at 60 s, where it would act, it finds none.
+      {"closed at 58 s", 58000, 0, 15},
+      {"still there at 60 s", 1000000, 60000, 13},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedBoxes boxes;
+    testing::KindsLog log;
+    BlockedCondition condition(boxes, log);
+    condition.SetOptions(true, 1);
+    std::uint64_t held = 0;
+    for (std::uint64_t ms = 0; ms <= 70000 && !held; ms += 1000) {
+      boxes.standing = ms < c.closed_at ? 0x200 : 0;
+      if (condition.Holds({{0x100, 4120}, ms})) held = ms;
+    }
+    EXPECT_EQ(held, c.holds_at);
+    EXPECT_EQ(boxes.looks, c.looks);
+  }
+
+  // The item turned on or off looks at the next tick.
+  ScriptedBoxes boxes;
+  testing::KindsLog log;
+  BlockedCondition condition(boxes, log);
+  condition.SetOptions(false, 1);
+  EXPECT_FALSE(condition.Holds({{0x100, 4120}, 0}));
+  EXPECT_FALSE(condition.Holds({{0x100, 4120}, 1000}));
+  EXPECT_EQ(boxes.looks, 1);
+  condition.SetOn(true);
+  EXPECT_FALSE(condition.Holds({{0x100, 4120}, 2000}));
+  EXPECT_EQ(boxes.looks, 2);
 }
 
 // Without a window there is no box to look for; the line of an end says what

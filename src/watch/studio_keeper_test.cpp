@@ -76,7 +76,8 @@ TEST(HungCondition, AsksWhileOnAndHoldsAfterTheSilence) {
   EXPECT_EQ(refusals.Count("(process 5000)"), 1);
 }
 
-// A tick looks for the studio's window once, also with the hung check on, and
+// A tick looks for the studio's window once, also with the hung check on (whose
+// question goes 5 s after the one answered, with 60 s set), and
 // holds its process from the first tick that sees it; a process whose open is
 // refused is told once and not asked again while it shows the window.
 TEST(StudioKeeper, LooksOnceATickAndHoldsTheProcessOnce) {
@@ -86,6 +87,10 @@ TEST(StudioKeeper, LooksOnceATickAndHoldsTheProcessOnce) {
   EXPECT_EQ(k.studio.calls, (std::vector<std::string>{"find", "ask", "open 4120"}));
   k.studio.calls.clear();
   k.studio.AnswerAll();
+  EXPECT_TRUE(k.Tick());
+  EXPECT_EQ(k.studio.calls, std::vector<std::string>{"find"}) << "answered: asked again 5 s on";
+  k.studio.calls.clear();
+  k.studio.now_ms = 5000;
   EXPECT_TRUE(k.Tick());
   EXPECT_EQ(k.studio.calls, (std::vector<std::string>{"find", "ask"}));
 
@@ -402,8 +407,8 @@ TEST(StudioKeeper, AStudioAboveItsMemoryLimitIsEndedAndLaunchedAgain) {
 
 // A studio stopped by its own box: with the item off, told once after the
 // minutes and left alone; the item turned on, ended at the next tick (event
-// 2003) and launched again as stopped by a box. The box is looked for once a
-// tick, and read once.
+// 2003) and launched again as stopped by a box. The box is looked for every
+// five seconds and at the tick that tells it, and read once.
 TEST(StudioKeeper, AStudioStoppedByItsBoxIsToldOrEndedAsTheItemSays) {
   Keeper k;
   k.keeper.SetBlockedOptions(false, 1);
@@ -414,7 +419,7 @@ TEST(StudioKeeper, AStudioStoppedByItsBoxIsToldOrEndedAsTheItemSays) {
     k.studio.now_ms = ms;
     EXPECT_TRUE(k.Tick());
   }
-  EXPECT_EQ(k.studio.box_looks, 6);
+  EXPECT_EQ(k.studio.box_looks, 4) << "not at 1 s, nor at 61 s once told";
   EXPECT_EQ(std::count(k.studio.calls.begin(), k.studio.calls.end(), "read box 512"), 1);
   const std::string shown =
       "The studio has shown the box 'OrvanthStudio: Access violation at address 0040A1B2. Read of address "

@@ -59,6 +59,35 @@ NotifyOptions EventsTo(const std::string& url) {
   return options;
 }
 
+// The studio's path is read from the window for a notification only when a
+// template names {studio}: the read asks the file system, which would cost
+// every heartbeat more than the rest of its making.
+TEST(Notifier, ReadsTheStudiosPathOnlyForATemplateThatNamesIt) {
+  const struct {
+    const char* url;
+    int reads;
+    const char* sent;
+  } cases[] = {
+      {"http://127.0.0.1:9/e?k={event}", 0, "GET http://127.0.0.1:9/e?k=crashed"},
+      {"http://127.0.0.1:9/e?k={event}&s={studio}", 1, "GET http://127.0.0.1:9/e?k=crashed&s=C%3A%5CS.exe"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    auto server = std::make_shared<HeldServer>();
+    Notifier notifier(SendTo(server));
+    int reads = 0;
+    notifier.Start(EventsTo(c.url), nullptr, 0, [&reads] {
+      ++reads;
+      return std::string("C:\\S.exe");
+    });
+    notifier.Notify(LogEvent::kStudioCrashed, "The studio crashed");
+    ASSERT_TRUE(testing::WaitUntil([&] { return server->Count() == 1; }, 5s));
+    EXPECT_EQ(reads, c.reads);
+    EXPECT_EQ(server->Urls(), std::vector<std::string>{c.sent});
+    notifier.Close();
+  }
+}
+
 TEST(Notifier, EventsGoInOrderFromTheWorkerAndTheWindowsThreadNeverWaits) {
   auto server = std::make_shared<HeldServer>();
   ::ResetEvent(server->gate);

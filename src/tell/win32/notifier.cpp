@@ -139,12 +139,19 @@ Notifier::~Notifier() {
 void Notifier::Wake() { ::WakeAllConditionVariable(&shared_->changed); }
 
 NotifyContext Notifier::Context() {
-  return NotifyContext{host_, studio_path_ ? studio_path_() : std::string(), LocalTimeWithOffset()};
+  return NotifyContext{host_, StudioPath(), LocalTimeWithOffset()};
+}
+
+std::string Notifier::StudioPath() const {
+  // Read from the window only when a template uses it: the read asks the file
+  // system, which costs more than the rest of the heartbeat's making.
+  return studio_named_ && studio_path_ ? studio_path_() : std::string();
 }
 
 void Notifier::Start(NotifyOptions options, HWND window, UINT message, std::function<std::string()> studio_path) {
   options_ = std::move(options);
   studio_path_ = std::move(studio_path);
+  studio_named_ = NamesStudio(options_);
   started_ = true;
   const std::vector<std::pair<LogEvent, std::pair<std::string, NotifyContext>>> early = std::move(early_);
   early_.clear();
@@ -171,7 +178,7 @@ void Notifier::Start(NotifyOptions options, HWND window, UINT message, std::func
   }
   for (const auto& [kind, told] : early) {
     NotifyContext context = told.second;
-    context.studio = studio_path_ ? studio_path_() : std::string();
+    context.studio = StudioPath();
     if (std::optional<Notification> n = EventNotification(options_, kind, told.first, context)) {
       Locked locked(shared_->lock);
       shared_->outbox.Add(std::move(*n));

@@ -76,6 +76,7 @@ class Notifier : public NotifySink {
 
  private:
   NotifyContext Context();
+  std::string StudioPath() const;
   void Wake();
 
   std::shared_ptr<Shared> shared_;
@@ -84,6 +85,7 @@ class Notifier : public NotifySink {
   bool abandoned_ = false;
   NotifyOptions options_;
   std::function<std::string()> studio_path_;
+  bool studio_named_ = false;  // a template names {studio}: the path is read
   std::optional<HeartbeatRule> heartbeat_;
   std::string host_;
   // Events told before Start, with their moment's context.

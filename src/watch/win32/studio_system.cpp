@@ -18,7 +18,19 @@ SystemStudio::SystemStudio(HWND window, UINT message, HWND launch_owner, std::fu
 // Answers still on their way would call into a keeper that is gone.
 SystemStudio::~SystemStudio() { ForgetQuestions(); }
 
+StudioWindow SystemStudio::FindWindow(StudioWindow known) {
+  const StepMeter::Timed timed(meter_, "window search");
+  return FindStudioWindow(known);
+}
+
 std::optional<std::string> SystemStudio::Ask(StudioWindow window, std::function<void(StudioWindow)> answered) {
+  const StepMeter::Timed timed(meter_, "hung question");
+  if (meter_) {
+    answered = [meter = meter_, answered = std::move(answered)](StudioWindow seen) {
+      const StepMeter::Timed timed_answer(meter, "hung answer");
+      answered(seen);
+    };
+  }
   if (const unsigned long refused = AskWindow(window, std::move(answered))) return ErrorText(refused);
   return std::nullopt;
 }
@@ -42,10 +54,12 @@ std::optional<std::uint64_t> SystemStudio::PrivateBytes(unsigned long pid) {
   // run as administrator tells its memory too; should its end then be refused,
   // the keeper tells that once and tries no more.
   if (pid == 0 || pid != process_.Pid()) return std::nullopt;
+  const StepMeter::Timed timed(meter_, "memory read");
   return process_.Memory().bytes;
 }
 
 std::uintptr_t SystemStudio::BlockingBox(StudioWindow window) {
+  const StepMeter::Timed timed(meter_, "box question");
   return reinterpret_cast<std::uintptr_t>(
       FindBlockingBox(reinterpret_cast<HWND>(window.window), static_cast<DWORD>(window.pid)));
 }

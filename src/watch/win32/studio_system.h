@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/step_meter.h"
 #include "watch/studio_keeper.h"
 #include "watch/win32/studio_watch.h"
 
@@ -24,7 +25,7 @@ class SystemStudio : public StudioSystem {
 
   std::optional<std::string> Ask(StudioWindow window, std::function<void(StudioWindow)> answered) override;
   std::uint64_t SteadyMs() override { return SteadyMilliseconds(); }
-  StudioWindow FindWindow(StudioWindow known) override { return FindStudioWindow(known); }
+  StudioWindow FindWindow(StudioWindow known) override;
   std::optional<std::string> Follow(StudioWindow seen) override;
   unsigned long Watched() override { return process_.Watched(); }
   unsigned long Followed() override { return process_.Pid(); }
@@ -43,11 +44,16 @@ class SystemStudio : public StudioSystem {
   // The process followed, for what else is asked of it (its start, for the state box).
   const StudioProcess& Process() const { return process_; }
 
+  // Times the questions of the tick to the studio's window and process, for the
+  // benchmark; null (as made): nothing is timed.
+  void SetStepMeter(StepMeter* meter) { meter_ = meter; }
+
  private:
   StudioProcess process_;
   HWND launch_owner_;
   std::function<std::string()> studio_path_;
   std::wstring dumps_folder_;
+  StepMeter* meter_ = nullptr;
 };
 
 }  // namespace orvanth::win32

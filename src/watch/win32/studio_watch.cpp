@@ -9,24 +9,28 @@
 namespace orvanth {
 namespace {
 
-// Answers on their way, by a number that each question carries. Only this
-// thread touches it: the system calls the answer callbacks on the thread that
-// sent the questions.
-std::map<ULONG_PTR, std::function<void(StudioWindow)>>& PendingAnswers() {
-  static std::map<ULONG_PTR, std::function<void(StudioWindow)>> pending;
+// Answers on their way, by a number that each question carries, with the
+// window asked. Only this thread touches it: the system calls the answer
+// callbacks on the thread that sent the questions.
+struct PendingAnswer {
+  StudioWindow window;
+  std::function<void(StudioWindow)> answered;
+};
+std::map<ULONG_PTR, PendingAnswer>& PendingAnswers() {
+  static std::map<ULONG_PTR, PendingAnswer> pending;
   return pending;
 }
 ULONG_PTR g_next_question = 0;
 
-void CALLBACK OnAnswer(HWND window, UINT, ULONG_PTR number, LRESULT) {
+void CALLBACK OnAnswer(HWND, UINT, ULONG_PTR number, LRESULT) {
   auto& pending = PendingAnswers();
   const auto it = pending.find(number);
   if (it == pending.end()) return;  // forgotten
-  auto answer = std::move(it->second);
+  // The window and process asked, as the question went: asking the system again
+  // would cost another round trip to the window's owner.
+  PendingAnswer answer = std::move(it->second);
   pending.erase(it);
-  DWORD pid = 0;
-  ::GetWindowThreadProcessId(window, &pid);
-  answer(StudioWindow{reinterpret_cast<std::uintptr_t>(window), pid});
+  answer.answered(answer.window);
 }
 
 }  // namespace
@@ -54,7 +58,7 @@ std::uint64_t SteadyMilliseconds() {
 
 unsigned long AskWindow(StudioWindow window, std::function<void(StudioWindow)> on_answer) {
   const ULONG_PTR number = ++g_next_question;
-  PendingAnswers()[number] = std::move(on_answer);
+  PendingAnswers()[number] = PendingAnswer{window, std::move(on_answer)};
   // Returns at once, also to a window of another process; the answer comes as a
   // callback when that window's thread has handled the message.
   if (!::SendMessageCallbackW(reinterpret_cast<HWND>(window.window), WM_NULL, 0, 0, &OnAnswer, number)) {

@@ -29,8 +29,10 @@
 # thread (ORVANTH_TICK_STEPS=1: it rewrites tick_steps.txt beside itself every
 # 10 ticks) and the script prints that table at the end.
 #
-# An extra exe runs beside the others; a second copy of the watchdog would end
-# at its start (one copy per session), so compare builds of it one at a time.
+# WATCHDOG names another build of RestartOrvanth.exe to measure in place of
+# this one's. An extra exe runs beside the others; a second copy of the
+# watchdog would end at its start (one copy per session), so compare builds of
+# it one run at a time.
 # The end stops the project's Wine prefix (wineserver -k): run it while no test
 # runs.
 set -uo pipefail
@@ -46,7 +48,7 @@ for count in "$seconds" "$rounds"; do
   [[ $count =~ ^[1-9][0-9]*$ ]] || { echo "usage: $0 [seconds per round] [rounds] [exe ...]" >&2; exit 2; }
 done
 bin="$ROOT/build/windows/bin"
-programs=("$bin/tick_floor.exe" "$bin/tick_floor_styled.exe" "$bin/RestartOrvanth.exe" "$@")
+programs=("$bin/tick_floor.exe" "$bin/tick_floor_styled.exe" "${WATCHDOG:-$bin/RestartOrvanth.exe}" "$@")
 for exe in "${programs[@]}" "$bin/OrvanthStudio.exe"; do
   [[ -f $exe ]] || { echo "missing $exe: build the Windows preset first" >&2; exit 1; }
 done
@@ -156,6 +158,10 @@ declare -A per_tick wakes
 header="round"
 for exe in "${programs[@]}"; do header+=$(printf ' %26s' "$(basename "$exe")"); done
 echo "$header   (us per tick, wake-ups per tick)"
+# The watchdog's table of steps as it stands before the rounds: the figures
+# printed at the end are the rounds' own, the start left out.
+steps_file="$scratch/run2/tick_steps.txt"
+[[ ${TICK_STEPS:-0} == 1 ]] && cp "$steps_file" "$scratch/steps_before.txt" 2>/dev/null
 for round in $(seq "$rounds"); do
   before=()
   for pid in "${pids[@]}"; do before+=("$(on_cpu "$pid")") || exit 1; done
@@ -194,10 +200,16 @@ done
 if ((notify)); then
   echo "the loopback server answered $(cat "$scratch/requests" 2>/dev/null || echo 0) requests"
 fi
-for i in "${!programs[@]}"; do
-  [[ ${TICK_STEPS:-0} == 1 && ${programs[$i]} == *RestartOrvanth.exe ]] || continue
-  steps_file="$scratch/run$i/tick_steps.txt"
-  [[ -s $steps_file ]] || { echo "no tick_steps.txt from ${programs[$i]}" >&2; continue; }
-  echo "the steps of $(basename "${programs[$i]}")'s tick, wall time on its window thread, since its start:"
-  cat "$steps_file"
-done
+if [[ ${TICK_STEPS:-0} == 1 ]]; then
+  if [[ -s $steps_file && -s $scratch/steps_before.txt ]]; then
+    echo "the steps of the watchdog's tick over the rounds: wall time on its window thread"
+    # Each line: runs total_ns name; the difference of the two tables.
+    awk 'NR == FNR {runs[substr($0, index($0, $3))] = $1; ns[substr($0, index($0, $3))] = $2; next}
+         {name = substr($0, index($0, $3)); r = $1 - runs[name]; t = $2 - ns[name]}
+         name == "round" {rounds = r}
+         {printf "%-34s %8d runs %9.1f us/run %9.1f us/tick\n", name, r, r ? t / r / 1000 : 0, rounds ? t / rounds / 1000 : 0}' \
+      "$scratch/steps_before.txt" "$steps_file"
+  else
+    echo "no table of steps from the watchdog (tick_steps.txt)" >&2
+  fi
+fi

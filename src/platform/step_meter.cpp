@@ -1,6 +1,5 @@
 #include "platform/step_meter.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace orvanth {
@@ -43,18 +42,13 @@ void StepMeter::Add(const char* name, std::uint64_t ns) {
 
 std::string StepMeter::Table() const {
   std::string table;
-  char line[160];
-  auto add = [&](const char* name, std::uint64_t runs, std::uint64_t total_ns) {
-    const double per_run = runs ? static_cast<double>(total_ns) / 1000.0 / static_cast<double>(runs) : 0.0;
-    const double per_round = rounds_ ? static_cast<double>(total_ns) / 1000.0 / static_cast<double>(rounds_) : 0.0;
-    std::snprintf(line, sizeof line, "%-34s %10llu runs %10.1f us/run %10.1f us/round\n", name,
-                  static_cast<unsigned long long>(runs), per_run, per_round);
-    table += line;
+  auto add = [&table](const std::string& name, std::uint64_t runs, std::uint64_t total_ns) {
+    table += std::to_string(runs) + ' ' + std::to_string(total_ns) + ' ' + name + '\n';
   };
   add("round", rounds_, rounds_ns_);
   std::uint64_t steps_in_rounds_ns = 0;
   for (const Step& step : steps_) {
-    add(step.in_round ? step.name : (std::string(step.name) + " (between rounds)").c_str(), step.runs,
+    add(step.in_round ? std::string(step.name) : std::string(step.name) + " (between rounds)", step.runs,
         step.total_ns);
     if (step.in_round) steps_in_rounds_ns += step.total_ns;
   }

@@ -52,9 +52,12 @@ class StepMeter {
   void SetOnRound(std::function<void(const StepMeter&)> on_round) { on_round_ = std::move(on_round); }
   std::uint64_t Rounds() const { return rounds_; }
 
-  // A line for the rounds and one for each step, in the order first timed: how
-  // often it ran, its mean time per run and per round (in µs); then the
-  // rounds' time outside their steps.
+  // The totals since the meter was made, a line each: how often it ran, its
+  // time in all in ns, its name ("runs total_ns name"). The rounds first
+  // ("round"), then each step in the order first timed (one timed between
+  // rounds named so: "hung answer (between rounds)"), then the rounds' time
+  // outside their steps ("round outside its steps"). Totals, so that a reader
+  // takes the difference of two tables for the time between them.
   std::string Table() const;
 
  private:

@@ -30,8 +30,8 @@ StudioWindow FindStudioWindow(StudioWindow known = {});
 std::uint64_t SteadyMilliseconds();
 
 // Sends `window` a message that does nothing (WM_NULL) without waiting for it.
-// When the window's thread has handled it, `on_answer` runs on this thread, the
-// next time it reads its messages. 0 when it was sent, else the system's reason
+// When the window's thread has handled it, `on_answer(window)` runs on this
+// thread, the next time it reads its messages. 0 when it was sent, else the system's reason
 // (for one, a window that is gone). A window of a program running with higher
 // rights may refuse the message, or take it and never answer: such a window never
 // counts as hung, since only a window that answered once can be.

@@ -161,7 +161,11 @@ echo "$header   (us per tick, wake-ups per tick)"
 # The watchdog's table of steps as it stands before the rounds: the figures
 # printed at the end are the rounds' own, the start left out.
 steps_file="$scratch/run2/tick_steps.txt"
-[[ ${TICK_STEPS:-0} == 1 ]] && cp "$steps_file" "$scratch/steps_before.txt" 2>/dev/null
+if [[ ${TICK_STEPS:-0} == 1 ]]; then
+  # Written every 10 ticks: the first comes some 10 s after the start.
+  for _ in $(seq 30); do [[ -s $steps_file ]] && break; sleep 1; done
+  cp "$steps_file" "$scratch/steps_before.txt" 2>/dev/null
+fi
 for round in $(seq "$rounds"); do
   before=()
   for pid in "${pids[@]}"; do before+=("$(on_cpu "$pid")") || exit 1; done

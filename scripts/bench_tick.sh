@@ -21,9 +21,10 @@
 # The script starts that server itself on a free port of the loopback address
 # and stops it at the end; the requests' own thread is not counted.
 #
-# Beside each figure the script prints how often the window thread woke (its
-# context switches per tick): a wake-up costs a round trip to the wineserver,
-# which is most of a tick's cost under Wine.
+# Beside each figure the script prints how often the window thread waited per
+# tick (its voluntary context switches): for the wake-up of each tick, and for
+# the answer of each request to the wineserver, which is most of a tick's cost
+# under Wine.
 #
 # With TICK_STEPS=1 the watchdog also times the steps of its tick on its window
 # thread (ORVANTH_TICK_STEPS=1: it rewrites tick_steps.txt beside itself every
@@ -55,7 +56,8 @@ done
 
 # What the settings turn on, in [Watchdog] and [Notify].
 watchdog_keys="" notify=0
-for option in ${OPTIONS//,/ }; do
+IFS=', ' read -ra options <<<"${OPTIONS:-}"
+for option in "${options[@]}"; do
   case $option in
     all) watchdog_keys='RestartHung=1\r\nRestartBlocked=1\r\nMaxMemoryMB=4096\r\n' notify=1 ;;
     hung) watchdog_keys+='RestartHung=1\r\n' ;;
@@ -65,7 +67,10 @@ for option in ${OPTIONS//,/ }; do
     *) echo "OPTIONS: $option is none of hung, blocked, memory, notify, all" >&2; exit 2 ;;
   esac
 done
-if ((notify)) && ! command -v python3 >/dev/null 2>&1; then apt_install python3-minimal || exit 1; fi
+# The server needs Python's standard library, which python3-minimal lacks.
+if ((notify)) && ! python3 -c 'import http.server' >/dev/null 2>&1; then apt_install python3 || exit 1; fi
+# Nothing but the loopback address is ever asked: no proxy either.
+unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY
 
 scratch=$(mktemp -d) || exit 1
 server_pid=""
@@ -120,11 +125,13 @@ for i in "${!programs[@]}"; do
   folder="$scratch/run$i"
   mkdir -p "$folder"
   cp "${programs[$i]}" "$folder/"
-  printf '[Setting]\r\nStudio=Z:%s\r\nTime=%s\r\n' "${scratch//\//\\}\\OrvanthStudio.exe" "$restart_at" >"$folder/RestartOrvanth.ini"
-  [[ -n $watchdog_keys ]] && printf "[Watchdog]\r\n$watchdog_keys" >>"$folder/RestartOrvanth.ini"
+  # The settings file is named after the exe, as the program looks for it.
+  ini="$folder/$(basename "${programs[$i]}" .exe).ini"
+  printf '[Setting]\r\nStudio=Z:%s\r\nTime=%s\r\n' "${scratch//\//\\}\\OrvanthStudio.exe" "$restart_at" >"$ini"
+  [[ -n $watchdog_keys ]] && printf "[Watchdog]\r\n$watchdog_keys" >>"$ini"
   if ((notify)); then
     printf '[Notify]\r\nUrl=http://127.0.0.1:%s/e?k={event}\r\nEvents=error,warning,information\r\nHeartbeatUrl=http://127.0.0.1:%s/beat\r\nHeartbeatMinutes=1\r\n' \
-      "$port" "$port" >>"$folder/RestartOrvanth.ini"
+      "$port" "$port" >>"$ini"
   fi
   steps=0
   [[ ${TICK_STEPS:-0} == 1 ]] && steps=1
@@ -149,7 +156,7 @@ sleep 5  # past the start: the window made, the studio found
 on_cpu() {
   local ns switches
   ns=$(awk '{print $1}' "/proc/$1/schedstat" 2>/dev/null) &&
-    switches=$(awk '/_ctxt_switches/ {n += $2} END {print n}' "/proc/$1/status" 2>/dev/null) &&
+    switches=$(awk '/^voluntary_ctxt_switches/ {print $2}' "/proc/$1/status" 2>/dev/null) &&
     [[ -n $ns && -n $switches ]] && { echo "$ns $switches"; return; }
   echo "process $1 ended during the run" >&2
   exit 1
@@ -157,7 +164,7 @@ on_cpu() {
 declare -A per_tick wakes
 header="round"
 for exe in "${programs[@]}"; do header+=$(printf ' %26s' "$(basename "$exe")"); done
-echo "$header   (us per tick, wake-ups per tick)"
+echo "$header   (us per tick, waits per tick)"
 # The watchdog's table of steps as it stands before the rounds: the figures
 # printed at the end are the rounds' own, the start left out.
 steps_file="$scratch/run2/tick_steps.txt"
@@ -182,8 +189,8 @@ for round in $(seq "$rounds"); do
   echo "$line"
 done
 
-# The median over the rounds of each program's cost, its wake-ups and its
-# ratio to each floor.
+# The median over the rounds of each program's cost, its waits and its ratio
+# to each floor.
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 for i in "${!programs[@]}"; do
   name=$(basename "${programs[$i]}")
@@ -199,7 +206,7 @@ for i in "${!programs[@]}"; do
       ratios+=$(printf '   %.2fx %s' "$ratio" "$(basename "${programs[$floor]}")")
     done
   fi
-  printf 'median %-24s %6s us/tick %5s wake-ups/tick%s\n' "$name" "$cost" "$woke" "$ratios"
+  printf 'median %-24s %6s us/tick %5s waits/tick%s\n' "$name" "$cost" "$woke" "$ratios"
 done
 if ((notify)); then
   echo "the loopback server answered $(cat "$scratch/requests" 2>/dev/null || echo 0) requests"

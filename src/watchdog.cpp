@@ -39,13 +39,19 @@ std::unique_ptr<StepMeter> TickMeterIfAsked() {
   file += L"tick_steps.txt";
   meter->SetOnRound([file](const StepMeter& steps) {
     if (steps.Rounds() % 10 != 0) return;
+    // Whole or not at all, for a reader that may come at any moment. A folder
+    // this user cannot write to (Program Files) refuses it: the benchmark then
+    // finds no table, and says so.
     const std::string table = steps.Table();
-    const HANDLE out = ::CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (out == INVALID_HANDLE_VALUE) return;  // the benchmark finds no table, and says so
+    const std::wstring part = file + L".tmp";
+    const HANDLE out = ::CreateFileW(part.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                     nullptr);
+    if (out == INVALID_HANDLE_VALUE) return;
     DWORD written = 0;
-    ::WriteFile(out, table.data(), static_cast<DWORD>(table.size()), &written, nullptr);
+    const bool whole = ::WriteFile(out, table.data(), static_cast<DWORD>(table.size()), &written, nullptr) &&
+                       written == table.size();
     ::CloseHandle(out);
+    if (!whole || !::MoveFileExW(part.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING)) ::DeleteFileW(part.c_str());
   });
   return meter;
 }

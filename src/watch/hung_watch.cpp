@@ -33,10 +33,12 @@ HungVerdict HungWatch::Check(StudioWindow seen, std::uint64_t now_ms, bool enabl
   // The last question was answered, and was asked less than AskEveryMs() ago:
   // the window is not asked again yet. A tick a little early (the system's
   // timers are coarse) asks all the same; one after a longer pause asks at once.
-  if (last_answer_ms_ && now_ms >= asked_at_ms_ && now_ms - asked_at_ms_ + kEarlyTickMs < ask_every_ms_) {
+  if (last_answer_ms_ && !ask_at_once_ && now_ms >= asked_at_ms_ &&
+      now_ms - asked_at_ms_ + kEarlyTickMs < ask_every_ms_) {
     return HungVerdict::kWaiting;
   }
   asked_ = true;
+  ask_at_once_ = false;
   asked_at_ms_ = now_ms;
   return HungVerdict::kAsk;
 }
@@ -57,6 +59,7 @@ void HungWatch::Forget() {
   watched_.reset();
   last_answer_ms_.reset();
   asked_ = false;
+  ask_at_once_ = false;
 }
 
 }  // namespace orvanth

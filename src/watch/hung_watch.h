@@ -34,14 +34,15 @@ struct StudioWindow {
 inline constexpr unsigned kDefaultHungSeconds = 60;
 inline constexpr unsigned kMinHungSeconds = 10;
 inline constexpr unsigned kMaxHungSeconds = 3600;
-// The least and the most time from an answer to the next question.
+// The least and the most time from one question to the next, once the first
+// was answered.
 inline constexpr std::uint64_t kMinAskEveryMs = 1000;
 inline constexpr std::uint64_t kMaxAskEveryMs = 5000;
 
 enum class HungVerdict {
   kOff,      // not asked for: nothing is sent to the studio
   kAsk,      // send the window a question now
-  kWaiting,  // a question is on its way, or the last answer is recent; nothing to do
+  kWaiting,  // a question is on its way, or the last, answered, went out lately; nothing to do
   kHung,     // silent for the set time since its last answer
 };
 
@@ -55,13 +56,16 @@ class HungWatch {
   // another handle or process than the one watched starts afresh: it has to
   // answer once (a studio still starting up is never hung) before its silence
   // counts. At most one question is on its way at a time, so that a hung studio's
-  // queue does not fill with them, and the next goes AskEveryMs() after the
-  // answer to the last.
+  // queue does not fill with them, and once it is answered the next goes
+  // AskEveryMs() after it was asked.
   HungVerdict Check(StudioWindow seen, std::uint64_t now_ms, bool enabled);
   // The question to `window` was answered (its window procedure returned) at `now_ms`.
   void Answered(StudioWindow window, std::uint64_t now_ms);
   // The question could not be sent; the next tick asks again.
-  void NotAsked() { asked_ = false; }
+  void NotAsked() {
+    asked_ = false;
+    ask_at_once_ = true;
+  }
   // Whole seconds since the last answer; 0 when the window never answered.
   unsigned SilentSeconds(std::uint64_t now_ms) const;
   // Forgets the window: after its process was ended, or when the watch is off.
@@ -75,6 +79,7 @@ class HungWatch {
   std::optional<StudioWindow> watched_;
   std::optional<std::uint64_t> last_answer_ms_;
   bool asked_ = false;
+  bool ask_at_once_ = false;  // the last question could not be sent
   std::uint64_t asked_at_ms_ = 0;
 };
 

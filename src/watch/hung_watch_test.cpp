@@ -127,12 +127,24 @@ TEST(HungWatch, AsksAnAnsweringWindowATenthOfTheSetTimeApart) {
   }
 }
 
+// At the next tick, also when an answered question went out a moment before
+// and the next would wait 5 s; and a tick half a second early still asks.
 TEST(HungWatch, AsksAgainAfterAQuestionThatCouldNotBeSent) {
   HungWatch watch(10);
   EXPECT_EQ(watch.Check(kFirst, 0, true), HungVerdict::kAsk);
   EXPECT_EQ(watch.Check(kFirst, 1000, true), HungVerdict::kWaiting);
   watch.NotAsked();
   EXPECT_EQ(watch.Check(kFirst, 2000, true), HungVerdict::kAsk);
+
+  HungWatch answered(60);
+  ASSERT_EQ(answered.Check(kFirst, 0, true), HungVerdict::kAsk);
+  answered.Answered(kFirst, 100);
+  EXPECT_EQ(answered.Check(kFirst, 4400, true), HungVerdict::kWaiting);
+  EXPECT_EQ(answered.Check(kFirst, 4500, true), HungVerdict::kAsk) << "half a second early";
+  answered.NotAsked();
+  EXPECT_EQ(answered.Check(kFirst, 5500, true), HungVerdict::kAsk) << "not 5 s after the question refused";
+  answered.Answered(kFirst, 5600);
+  EXPECT_EQ(answered.Check(kFirst, 6500, true), HungVerdict::kWaiting) << "answered: 5 s again";
 }
 
 TEST(HungWatch, SilenceCountsOnlyWhileAQuestionWaits) {

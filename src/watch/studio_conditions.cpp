@@ -107,11 +107,12 @@ bool BlockedCondition::Holds(const StudioSight& sight) {
     Forget();
     return false;
   }
-  // Between looks the box last seen is taken to stand, until the tick that
-  // would act on it or tell it: that one looks first.
+  // Between looks the box last seen is taken to stand while the window stays
+  // disabled, until the tick that would act on it or tell it: that one looks first.
   const bool deciding = box_ != 0 && sight.steady_ms - since_ms_ >= minutes_ * 60000ULL && (on_ || !told_);
   if (!deciding && last_look_ms_ && sight.steady_ms >= *last_look_ms_ &&
       sight.steady_ms - *last_look_ms_ + kEarlyLookMs < kBoxLookMs) {
+    if (box_ != 0 && (!(sight.window == window_) || !boxes_.WindowDisabled(sight.window))) Forget();
     return false;
   }
   last_look_ms_ = sight.steady_ms;

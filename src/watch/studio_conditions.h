@@ -80,6 +80,10 @@ class BoxQuestions {
   virtual std::uintptr_t BlockingBox(StudioWindow window) = 0;
   // What the box says, read once when it appears.
   virtual BoxText ReadBox(std::uintptr_t box) = 0;
+  // Whether the window is still disabled, asked of a window that a box was
+  // found before: one question, without looking for the box. A window gone
+  // counts as disabled (the window test sees it gone).
+  virtual bool WindowDisabled(StudioWindow window) = 0;
 };
 
 // The commit charge from what GetProcessMemoryInfo filled: PrivateUsage when
@@ -197,9 +201,11 @@ std::string BoxShownLine(const BoxText& box, unsigned minutes);
 // for a while is the same box only while it stands.
 //
 // The box is looked for every kBoxLookMs, not at every tick: a box counts in
-// minutes, and the look costs the tick a question to the studio's window. The
-// tick at which the box would be acted on or told looks again first, so that a
-// box closed since the last look never ends the studio.
+// minutes, and the look costs the tick a question to the studio's window.
+// Between looks, a tick asks only whether the window is still disabled, while a
+// box is counted: a box closed and shown again (a dialog keeps its handle) starts
+// afresh as before. The tick at which the box would be acted on or told looks
+// again first, so that a box closed since the last look never ends the studio.
 class BlockedCondition : public StandingCondition {
  public:
   BlockedCondition(BoxQuestions& boxes, ActivityLog& log) : boxes_(boxes), log_(log) {}

@@ -133,6 +133,11 @@ struct ScriptedBoxes : BoxQuestions {
     ++looks;
     return standing;
   }
+  int disabled_asked = 0;
+  bool WindowDisabled(StudioWindow) override {
+    ++disabled_asked;
+    return standing != 0;
+  }
   BoxText ReadBox(std::uintptr_t box) override {
     read.push_back(box);
     if (box == 0x200) return {"Orvanth", "Access violation at address 0040A1B2"};
@@ -173,8 +178,12 @@ TEST(BlockedCondition, HoldsWhenTheSameBoxHasStoodForTheMinutes) {
       {"off: told once, never holds", false,
        {{0, 0x200, false, true}, {60000, 0x200, false}, {61000, 0x200, false}, {600000, 0x200, false}}, {told_a}},
       {"off: a box that comes back is told again", false,
-       {{0, 0x200, false, true}, {60000, 0x200, false}, {65000, 0, false}, {70000, 0x200, false, true},
-        {130000, 0x200, false}, {135000, 0x300, false, true}, {255000, 0x300, false}},
+       // At 61 s the window is enabled again between looks, and at 62 s the same
+       // box (a dialog keeps its handle) stands again: counted afresh from the
+       // look of 65 s, told again at 125 s.
+       {{0, 0x200, false, true}, {60000, 0x200, false}, {61000, 0, false}, {62000, 0x200, false},
+        {65000, 0x200, false, true}, {124000, 0x200, false}, {125000, 0x200, false}, {130000, 0x300, false, true},
+        {250000, 0x300, false}},
        {told_a, told_a, "The studio has shown the box 'Настройки' for 2 min"}},
   };
   for (const auto& c : cases) {

@@ -106,6 +106,7 @@ struct FakeStudio : StudioSystem {
     ++box_looks;
     return seen == window ? box : 0;
   }
+  bool WindowDisabled(StudioWindow seen) override { return seen == window && box != 0; }
   BoxText ReadBox(std::uintptr_t read) override {
     calls.push_back("read box " + std::to_string(read));
     return box_texts[read];

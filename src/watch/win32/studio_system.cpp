@@ -64,6 +64,12 @@ std::uintptr_t SystemStudio::BlockingBox(StudioWindow window) {
       FindBlockingBox(reinterpret_cast<HWND>(window.window), static_cast<DWORD>(window.pid)));
 }
 
+bool SystemStudio::WindowDisabled(StudioWindow window) {
+  const StepMeter::Timed timed(meter_, "box question");
+  // FALSE also for a window that is gone, which the window test then sees.
+  return !::IsWindowEnabled(reinterpret_cast<HWND>(window.window));
+}
+
 BoxText SystemStudio::ReadBox(std::uintptr_t box) { return ReadBoxText(reinterpret_cast<HWND>(box)); }
 
 bool SystemStudio::InstallerRunning() { return WindowsInstallerRunning(SystemInstallerCalls()); }

@@ -35,6 +35,7 @@ class SystemStudio : public StudioSystem {
   std::optional<std::uint64_t> PrivateBytes(unsigned long pid) override;
   std::uintptr_t BlockingBox(StudioWindow window) override;
   BoxText ReadBox(std::uintptr_t box) override;
+  bool WindowDisabled(StudioWindow window) override;
   LaunchOutcome Launch(const std::string& path) override;
   bool ShuttingDown() override { return ::GetSystemMetrics(SM_SHUTTINGDOWN) != 0; }
   bool InstallerRunning() override;

@@ -21,10 +21,10 @@
 # The script starts that server itself on a free port of the loopback address
 # and stops it at the end; the requests' own thread is not counted.
 #
-# Beside each figure the script prints how often the window thread waited per
-# tick (its voluntary context switches): for the wake-up of each tick, and for
-# the answer of each request to the wineserver, which is most of a tick's cost
-# under Wine.
+# Beside each figure the script prints the window thread's context switches
+# per tick: one for the wait of each tick, and about one for each request to
+# the wineserver, which, woken, takes the CPU until it has answered. The
+# requests are most of a tick's cost under Wine.
 #
 # With TICK_STEPS=1 the watchdog also times the steps of its tick on its window
 # thread (ORVANTH_TICK_STEPS=1: it rewrites tick_steps.txt beside itself every
@@ -37,6 +37,15 @@
 # The end stops the project's Wine prefix (wineserver -k): run it while no test
 # runs.
 set -uo pipefail
+# The whole run on one CPU, the wineserver's too: each program is then measured
+# on the core of the server it talks to. Spread over two cores, which program
+# shares a core with the server for the run biases its figure: the two floors'
+# ratio moved between 0.93 and 1.27 from run to run so, against 1.03-1.04 on
+# one. PIN=0 leaves the placement to the system.
+if [[ ${PIN:-1} == 1 && -z ${BENCH_PINNED:-} ]] && command -v taskset >/dev/null 2>&1; then
+  export BENCH_PINNED=1
+  exec taskset -c "$(($(nproc) - 1))" bash "$0" "$@"
+fi
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 # Figures with a decimal point whatever the user's locale: awk and printf read
 # and write them.
@@ -156,7 +165,7 @@ sleep 5  # past the start: the window made, the studio found
 on_cpu() {
   local ns switches
   ns=$(awk '{print $1}' "/proc/$1/schedstat" 2>/dev/null) &&
-    switches=$(awk '/^voluntary_ctxt_switches/ {print $2}' "/proc/$1/status" 2>/dev/null) &&
+    switches=$(awk '/_ctxt_switches/ {n += $2} END {print n}' "/proc/$1/status" 2>/dev/null) &&
     [[ -n $ns && -n $switches ]] && { echo "$ns $switches"; return; }
   echo "process $1 ended during the run" >&2
   exit 1
@@ -164,7 +173,7 @@ on_cpu() {
 declare -A per_tick wakes
 header="round"
 for exe in "${programs[@]}"; do header+=$(printf ' %26s' "$(basename "$exe")"); done
-echo "$header   (us per tick, waits per tick)"
+echo "$header   (us per tick, switches per tick)"
 # The watchdog's table of steps as it stands before the rounds: the figures
 # printed at the end are the rounds' own, the start left out.
 steps_file="$scratch/run2/tick_steps.txt"
@@ -189,8 +198,8 @@ for round in $(seq "$rounds"); do
   echo "$line"
 done
 
-# The median over the rounds of each program's cost, its waits and its ratio
-# to each floor.
+# The median over the rounds of each program's cost, its switches and its
+# ratio to each floor.
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 for i in "${!programs[@]}"; do
   name=$(basename "${programs[$i]}")
@@ -206,7 +215,7 @@ for i in "${!programs[@]}"; do
       ratios+=$(printf '   %.2fx %s' "$ratio" "$(basename "${programs[$floor]}")")
     done
   fi
-  printf 'median %-24s %6s us/tick %5s waits/tick%s\n' "$name" "$cost" "$woke" "$ratios"
+  printf 'median %-24s %6s us/tick %5s switches/tick%s\n' "$name" "$cost" "$woke" "$ratios"
 done
 if ((notify)); then
   echo "the loopback server answered $(cat "$scratch/requests" 2>/dev/null || echo 0) requests"

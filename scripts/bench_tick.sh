@@ -40,7 +40,7 @@ set -uo pipefail
 # The whole run on one CPU, the wineserver's too: each program is then measured
 # on the core of the server it talks to. Spread over two cores, which program
 # shares a core with the server for the run biases its figure: the two floors'
-# ratio moved between 0.93 and 1.27 from run to run so, against 1.03-1.04 on
+# ratio moved between 0.93 and 1.27 from run to run so, against 1.01-1.16 on
 # one. PIN=0 leaves the placement to the system.
 if [[ ${PIN:-1} == 1 && -z ${BENCH_PINNED:-} ]] && command -v taskset >/dev/null 2>&1; then
   export BENCH_PINNED=1

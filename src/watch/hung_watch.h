@@ -4,12 +4,12 @@
 // asked for it, the tick asks the studio's window, without waiting, whether it
 // answers; a window that has not answered for the set time in a row is hung.
 //
-// A question costs the watchdog's thread more than the rest of its tick (under
-// Wine, four round trips to the wineserver against the tick's four), so a window
-// that answers is asked again only a tenth of the set time later, between one
-// and five seconds after the question before: the studio is found hung that
-// much later at most, and never sooner than the set time after a question it
-// left unanswered.
+// A question costs the watchdog's thread about as much as the rest of its tick
+// (under Wine, as many round trips to the wineserver, and a pass of its message
+// loop of its own for the answer), so a window that answers is asked again only
+// a tenth of the set time later, between one and five seconds after the
+// question before: the studio is found hung that much later at most, and never
+// sooner than the set time after a question it left unanswered.
 //
 // Time here is a steady count of milliseconds that stands still while the PC
 // sleeps, never the wall clock: a clock set forward, a daylight-saving jump or a

@@ -3,13 +3,6 @@
 #include <algorithm>
 
 namespace orvanth {
-namespace {
-
-// How much earlier than the asking time a tick may come and still ask.
-constexpr std::uint64_t kEarlyTickMs = 500;
-
-}  // namespace
-
 HungWatch::HungWatch(unsigned hung_seconds)
     : hung_ms_(hung_seconds * 1000ULL), ask_every_ms_(std::clamp(hung_ms_ / 10, kMinAskEveryMs, kMaxAskEveryMs)) {}
 

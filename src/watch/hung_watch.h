@@ -34,6 +34,9 @@ struct StudioWindow {
 inline constexpr unsigned kDefaultHungSeconds = 60;
 inline constexpr unsigned kMinHungSeconds = 10;
 inline constexpr unsigned kMaxHungSeconds = 3600;
+// How much earlier than its time a tick may come and still do what is due then
+// (the system's timers are coarse): a question, or a look for a box.
+inline constexpr std::uint64_t kEarlyTickMs = 500;
 // The least and the most time from one question to the next, once the first
 // was answered.
 inline constexpr std::uint64_t kMinAskEveryMs = 1000;

@@ -2,14 +2,6 @@
 
 namespace orvanth {
 
-namespace {
-
-// How much earlier than its time a tick may come and still look (the system's
-// timers are coarse).
-constexpr std::uint64_t kEarlyLookMs = 500;
-
-}  // namespace
-
 bool WindowGone(const StudioSight& sight) { return sight.window.window == 0; }
 
 EndedAction OnProcessEnded(unsigned long ended_pid, unsigned long watched_pid, bool session_ending) {
@@ -111,7 +103,7 @@ bool BlockedCondition::Holds(const StudioSight& sight) {
   // disabled, until the tick that would act on it or tell it: that one looks first.
   const bool deciding = box_ != 0 && sight.steady_ms - since_ms_ >= minutes_ * 60000ULL && (on_ || !told_);
   if (!deciding && last_look_ms_ && sight.steady_ms >= *last_look_ms_ &&
-      sight.steady_ms - *last_look_ms_ + kEarlyLookMs < kBoxLookMs) {
+      sight.steady_ms - *last_look_ms_ + kEarlyTickMs < kBoxLookMs) {
     if (box_ != 0 && (!(sight.window == window_) || !boxes_.WindowDisabled(sight.window))) Forget();
     return false;
   }

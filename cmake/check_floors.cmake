@@ -2,8 +2,8 @@
 # sideways, and that portable code stays free of Win32:
 #   cmake -DROOT=<src folder> -P check_floors.cmake
 # Floors, lowest first: platform; tell, RXSpin and dumps (side by side, none
-# includes another); watch and station (side by side too); settings; the
-# program (files at the top of the tree).
+# includes another); watch, station and metrics (side by side too); settings;
+# the program (files at the top of the tree).
 # A file outside every win32/ folder, below the program, includes neither a
 # win32/ header nor any header of the system: <windows.h>, and with it every
 # other Windows SDK header (<shellapi.h>, <commctrl.h>, <winreg.h>, ...). Rather
@@ -23,6 +23,7 @@ set(floor_RXSpin 1)
 set(floor_dumps 1)
 set(floor_watch 2)
 set(floor_station 2)
+set(floor_metrics 2)
 set(floor_settings 3)
 set(top_floor 4)
 

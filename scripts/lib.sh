@@ -45,6 +45,9 @@ ensure_packages() {
     "chattr:e2fsprogs"
     "ccache:ccache"
     "/usr/share/i18n/locales/ru_RU:locales"
+    # The metrics' checks and their run against the real engine (tests/prometheus/).
+    "promtool:prometheus"
+    "prometheus-node-exporter:prometheus-node-exporter"
   )
   local -a missing=()
   local entry marker package

@@ -100,6 +100,7 @@ void SendTest(const SystemMenuContext& menu) { menu.notifier.SendTest(); }
 void TakeNotifyNews(const SystemMenuContext& menu) {
   const win32::Notifier::News news = menu.notifier.TakeNews();
   for (const std::string& line : news.lines) menu.log.Write(line);
+  for (const auto& [kind, line] : news.events) menu.log.Tell(kind, line);
   // One box at a time: with another showing, the log's line has the answer.
   if (!news.test_answer || menu.application.ShowsErrorBox()) return;
   const bool delivered = news.test_answer->starts_with("HTTP 2");

@@ -1,5 +1,6 @@
 #include "settings/notify_options.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,39 +24,67 @@ std::string ReadAddress(TCustomIniFile& ini, const char* key, const char* off, A
 
 std::string LevelsText(const NotifyLevels& levels) {
   std::string text;
-  for (const EventType type : {EventType::kError, EventType::kWarning, EventType::kInformation}) {
-    if (!levels.Pass(type)) continue;
+  auto add = [&text](std::string_view word) {
     if (!text.empty()) text += ", ";
-    text += NotifyLevelName(type);
+    text += word;
+  };
+  for (const EventType type : {EventType::kError, EventType::kWarning, EventType::kInformation}) {
+    if (levels.Pass(type)) add(NotifyLevelName(type));
   }
-  return text;
+  for (const std::string& name : levels.names) add(name);
+  for (const std::string& name : levels.without) add("not " + name);
+  return text.empty() ? "nothing" : text;
 }
 
 NotifyLevels ReadLevels(TCustomIniFile& ini, ActivityLog& log) {
   const std::string stored = ini.ReadString(kNotifySection, kNotifyEventsKey, "");
   if (Trimmed(stored).empty()) return NotifyLevels{};
-  NotifyLevels levels{false, false, false};
-  bool any = false;
+  NotifyLevels levels{false, false, false, {}, {}};
+  bool any_level = false;
   std::vector<std::string> unknown;
   std::string_view rest = stored;
   while (true) {
     const std::size_t comma = rest.find(',');
-    const std::string_view word = Trimmed(rest.substr(0, comma));
+    std::string_view word = Trimmed(rest.substr(0, comma));
+    const bool leave_out = word.starts_with('-');
+    if (leave_out) word = Trimmed(word.substr(1));
     const std::optional<EventType> level = NotifyLevelNamed(word);
-    if (level == EventType::kError) levels.error = true;
-    if (level == EventType::kWarning) levels.warning = true;
-    if (level == EventType::kInformation) levels.information = true;
-    any = any || level.has_value();
-    if (!level && !word.empty()) unknown.push_back(std::string(word));
+    const bool event = !level && IsNotifyEventName(word);
+    if (level || event) {
+      const std::string name = level ? std::string(NotifyLevelName(*level)) : std::string(word);
+      std::vector<std::string>& list = leave_out ? levels.without : levels.names;
+      if (std::find(list.begin(), list.end(), name) == list.end()) {
+        if (level && !leave_out) {
+          any_level = true;
+          if (level == EventType::kError) levels.error = true;
+          if (level == EventType::kWarning) levels.warning = true;
+          if (level == EventType::kInformation) levels.information = true;
+        } else {
+          list.push_back(name);
+        }
+      }
+    } else if (!word.empty()) {
+      unknown.push_back(std::string(rest.substr(0, std::min(comma, rest.size()))));
+    }
     if (comma == std::string_view::npos) break;
     rest.remove_prefix(comma + 1);
   }
-  if (!any) levels = NotifyLevels{};
+  // Names alone send those events only; a list that only leaves out, or
+  // names nothing known, keeps the default levels.
+  const bool default_levels = !any_level && levels.names.empty();
+  if (default_levels) {
+    const NotifyLevels defaults;
+    levels.error = defaults.error;
+    levels.warning = defaults.warning;
+    levels.information = defaults.information;
+  }
   if (!unknown.empty()) {
     std::string words;
-    for (const std::string& w : unknown) words += (words.empty() ? "" : ", ") + w;
-    log.Write(Stored(kNotifyEventsKey, stored) + " has words other than error, warning, information (" + words +
-              "): notifications are sent for " + LevelsText(levels) + (any ? "" : " (the default)"));
+    for (const std::string& w : unknown) words += (words.empty() ? "" : ", ") + std::string(Trimmed(w));
+    log.Write(Stored(kNotifyEventsKey, stored) +
+              " has words that name no level (error, warning, information) and no event (" + words +
+              "): notifications are sent for " + LevelsText(levels) +
+              (default_levels && levels.without.empty() ? " (the default)" : ""));
   }
   return levels;
 }
@@ -67,7 +96,9 @@ NotifyOptions ReadNotifyOptions(TCustomIniFile& ini, ActivityLog& log) {
   options.url = ReadAddress(ini, kNotifyUrlKey, "no notifications are sent", log);
   options.body = ini.ReadString(kNotifySection, kNotifyBodyKey, "");
   options.levels = ReadLevels(ini, log);
-  options.heartbeat_url = ReadAddress(ini, kHeartbeatUrlKey, "no heartbeat is sent", log);
+  options.heartbeat_url = ReadAddress(ini, kHeartbeatUrlKey, "no heartbeat is sent while the studio works", log);
+  options.heartbeat_down_url =
+      ReadAddress(ini, kHeartbeatDownUrlKey, "no heartbeat is sent while the studio does not work", log);
   const std::string minutes_text = ini.ReadString(kNotifySection, kHeartbeatMinutesKey, "");
   const StoredNumber minutes = NumberInRange(minutes_text, kMinHeartbeatMinutes, kMaxHeartbeatMinutes);
   options.heartbeat_minutes = minutes.value.value_or(kDefaultHeartbeatMinutes);
@@ -76,6 +107,7 @@ NotifyOptions ReadNotifyOptions(TCustomIniFile& ini, ActivityLog& log) {
               std::to_string(kMinHeartbeatMinutes) + " to " + std::to_string(kMaxHeartbeatMinutes) +
               ": no heartbeat is sent");
     options.heartbeat_url.clear();
+    options.heartbeat_down_url.clear();
   }
   return options;
 }

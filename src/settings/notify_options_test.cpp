@@ -22,7 +22,7 @@ TEST(NotifyOptions, NothingStoredIsNoNotificationAndTheDefaults) {
   const NotifyOptions options = ReadNotifyOptions(ini, log);
   EXPECT_EQ(options.url, "");
   EXPECT_EQ(options.body, "");
-  EXPECT_EQ(options.levels, (NotifyLevels{true, true, false}));
+  EXPECT_EQ(options.levels, (NotifyLevels{true, true, false, {}, {}}));
   EXPECT_EQ(options.heartbeat_url, "");
   EXPECT_EQ(options.heartbeat_minutes, 5u);
   EXPECT_TRUE(log.lines.empty());
@@ -65,30 +65,42 @@ TEST(NotifyOptions, AnAddressThatIsNoWebAddressIsOffAndToldWithoutItsQuery) {
     }
     std::string heartbeat_line = c.line;
     heartbeat_line.replace(heartbeat_line.find("Url="), 3, "HeartbeatUrl");
-    heartbeat_line.replace(heartbeat_line.find("no notifications are sent"), 25, "no heartbeat is sent");
+    heartbeat_line.replace(heartbeat_line.find("no notifications are sent"), 25,
+                           "no heartbeat is sent while the studio works");
     EXPECT_EQ(log.lines, (std::vector<std::string>{c.line, heartbeat_line}));
     for (const std::string& line : log.lines) EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
   }
 }
 
-TEST(NotifyOptions, EventsIsACommaListOfLevelsAndOtherWordsAreTold) {
+TEST(NotifyOptions, EventsIsACommaListOfLevelsAndNamesAndOtherWordsAreTold) {
+  using Names = std::vector<std::string>;
   const struct {
     std::optional<std::string> stored;
     NotifyLevels levels;
     const char* line;  // nullptr: none
   } cases[] = {
-      {std::nullopt, {true, true, false}, nullptr},
-      {"", {true, true, false}, nullptr},
-      {"error", {true, false, false}, nullptr},
-      {" Information , WARNING ", {false, true, true}, nullptr},
-      {"error,warning,information", {true, true, true}, nullptr},
-      {"error,,error,", {true, false, false}, nullptr},
-      {"error, warnings", {true, false, false},
-       "[Notify] Events=error, warnings in the settings file has words other than error, warning, information "
-       "(warnings): notifications are sent for error"},
-      {"all;none, Fatal", {true, true, false},
-       "[Notify] Events=all;none, Fatal in the settings file has words other than error, warning, information "
-       "(all;none, Fatal): notifications are sent for error, warning (the default)"},
+      {std::nullopt, {true, true, false, {}, {}}, nullptr},
+      {"", {true, true, false, {}, {}}, nullptr},
+      {"error", {true, false, false, {}, {}}, nullptr},
+      {" Information , WARNING ", {false, true, true, {}, {}}, nullptr},
+      {"error,warning,information", {true, true, true, {}, {}}, nullptr},
+      {"error,,error,", {true, false, false, {}, {}}, nullptr},
+      // Names: with levels, beside them; alone, those events only.
+      {"error,warning,-pc-screen-lock", {true, true, false, {}, Names{"pc-screen-lock"}}, nullptr},
+      {"warning, started ,ended", {false, true, false, Names{"started", "ended"}, {}}, nullptr},
+      {"crashed", {false, false, false, Names{"crashed"}, {}}, nullptr},
+      // Leaving out alone keeps the default levels; a level may be left out too.
+      {"-pc-sleep, - pc-disk-space", {true, true, false, {}, Names{"pc-sleep", "pc-disk-space"}}, nullptr},
+      {"information,-warning", {false, false, true, {}, Names{"warning"}}, nullptr},
+      {"error, warnings", {true, false, false, {}, {}},
+       "[Notify] Events=error, warnings in the settings file has words that name no level (error, warning, "
+       "information) and no event (warnings): notifications are sent for error"},
+      {"all;none, Fatal", {true, true, false, {}, {}},
+       "[Notify] Events=all;none, Fatal in the settings file has words that name no level (error, warning, "
+       "information) and no event (all;none, Fatal): notifications are sent for error, warning (the default)"},
+      {"-pc-sleeps,-pc-sleep", {true, true, false, {}, Names{"pc-sleep"}},
+       "[Notify] Events=-pc-sleeps,-pc-sleep in the settings file has words that name no level (error, warning, "
+       "information) and no event (-pc-sleeps): notifications are sent for error, warning, not pc-sleep"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored.value_or("(missing)"));
@@ -116,11 +128,13 @@ TEST(NotifyOptions, HeartbeatMinutesIsFrom1To1440OrTheHeartbeatIsOff) {
     FakeIni ini;
     ini.values["Notify/Url"] = "https://h.example/";
     ini.values["Notify/HeartbeatUrl"] = "https://hc.example/ping/5f2e";
+    ini.values["Notify/HeartbeatDownUrl"] = " https://hc.example/ping/5f2e/fail ";
     if (c.stored) ini.values["Notify/HeartbeatMinutes"] = *c.stored;
     FileLog log;
     const NotifyOptions options = ReadNotifyOptions(ini, log);
     EXPECT_EQ(options.heartbeat_minutes, c.minutes);
     EXPECT_EQ(options.heartbeat_url, c.on ? "https://hc.example/ping/5f2e" : "");
+    EXPECT_EQ(options.heartbeat_down_url, c.on ? "https://hc.example/ping/5f2e/fail" : "");
     EXPECT_EQ(options.url, "https://h.example/") << "the events go on";
     if (c.on) {
       EXPECT_TRUE(log.lines.empty());

@@ -148,6 +148,12 @@ void WatchdogJournal::FinishBeforeLaunching(const std::string& path) {
 void WatchdogJournal::Launched(const std::string& path, const std::string& folder, const std::string& after_wait,
                                bool quiet) {
   const std::string where = folder.empty() ? "the current folder" : folder;
+  // A retry of a launch that brought no window is no restart.
+  if (ending_ && (quiet || !launched_at_)) {
+    ++restarts_[CauseIndex(*ending_)];
+  } else if (!launched_at_ && window_pid_ != 0) {
+    ++restarts_[CauseIndex(Cause::kEnded)];
+  }
   if (quiet) {
     // The crash loop's lines tell these launches.
   } else if (launched_at_) {
@@ -176,6 +182,22 @@ void WatchdogJournal::Launched(const std::string& path, const std::string& folde
   ending_.reset();
   window_pid_ = 0;
   launched_at_ = clock_.Now();
+}
+
+std::optional<StudioWork> WatchdogJournal::TroubleWork() const {
+  if (!trouble_) return std::nullopt;
+  const Trouble& t = *trouble_;
+  switch (t.kind) {
+    case TroubleKind::kRefused:
+      return StudioWork{WorkReason::kLaunchRefused, "launch-refused: " + t.reason};
+    case TroubleKind::kNoWindow:
+      return StudioWork{WorkReason::kNoWindow, "no-window: launched " + TimesText(t.times) + " without a window since " +
+                                                   FormatMoment(t.began)};
+    case TroubleKind::kMissing:
+      break;
+  }
+  return StudioWork{WorkReason::kMissing, t.path.empty() ? std::string("missing: no studio path is set")
+                                                         : "missing: " + t.path};
 }
 
 void WatchdogJournal::LaunchRefused(const std::string& path, const std::string& reason) {

@@ -3,6 +3,7 @@
 // platform's (win32/log_file); the lines and the rules of what is told are here.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "platform/moment.h"
 #include "tell/cause.h"
+#include "tell/studio_work.h"
 
 namespace orvanth {
 
@@ -105,6 +107,14 @@ class WatchdogJournal {
   // `quiet` while a crash loop counts the ends: nothing is written.
   void ProcessExited(bool crashed, const std::string& line, bool quiet = false);
 
+  // The trouble open now, as the studio's state tells it: "missing: <path>",
+  // "launch-refused: <reason>", "no-window: …"; none without one.
+  std::optional<StudioWork> TroubleWork() const;
+  // The studio's restarts since the start, by cause (kCauseRows' order): each
+  // launch after the studio was ended or went for a cause, told or counted
+  // quietly in a crash loop.
+  const std::array<std::uint64_t, kCauseCount>& Restarts() const { return restarts_; }
+
  private:
   enum class TroubleKind { kRefused, kNoWindow, kMissing };
   struct Trouble {
@@ -147,6 +157,7 @@ class WatchdogJournal {
   std::string dump_;  // the dump that the next condition's line names
   // The process whose window was seen last; 0 from a launch attempt until a window is found.
   unsigned long window_pid_ = 0;
+  std::array<std::uint64_t, kCauseCount> restarts_{};
 };
 
 }  // namespace orvanth

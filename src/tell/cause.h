@@ -54,7 +54,17 @@ enum class LogEvent {
   kPcScreenLockFine,
   kPcDiskSpaceFine,
   kWatchdogCrashed,   // the watchdog itself crashed: told as it ends, before it starts again
+  // Troubles that nothing else tells, each told when it begins and when it ends.
+  kStudioNotWorking,  // the studio has not worked for a minute, and no condition ends it
+  kStudioWorking,     // ... and works again
+  kNotifyFailing,     // the notifications have not been delivered for an hour
+  kNotifyDelivered,   // ... and are delivered again
+  kMetricsNotWritten, // the metrics file cannot be written
+  kMetricsWritten,    // ... and is written again
+  kClosed,            // a person closed the watchdog's window: nothing watches the studio now
 };
+// The last kind, for the tests that walk them all.
+inline constexpr LogEvent kLastLogEvent = LogEvent::kClosed;
 
 enum class EventType { kInformation, kWarning, kError };
 
@@ -72,6 +82,9 @@ struct EventRow {
   LogEvent kind;
   EventReport report;
   std::string_view notify_name;  // its {event} in a notification: "crashed", "relaunched", ...
+  // For a trouble that lasts, the kind that tells its end (kNote for news that
+  // is no such trouble): a closing goes wherever its opening went.
+  LogEvent closed_by = LogEvent::kNote;
 };
 
 // Why the studio's process went and was launched again. The order is the state
@@ -211,27 +224,27 @@ inline constexpr std::size_t kCauseCount = kCauseRows.size();
 
 // The kinds of news that are no cause of a restart. A note has no row: it is
 // for people reading the log only.
-inline constexpr std::array<EventRow, 27> kOtherEventRows{{
+inline constexpr std::array<EventRow, 34> kOtherEventRows{{
     {LogEvent::kStarted, {1000, EventType::kInformation}, "started"},
     {LogEvent::kEnded, {1001, EventType::kInformation}, "ended"},
     {LogEvent::kTroubleEnded, {1020, EventType::kInformation}, "trouble-ended"},
     {LogEvent::kCrashLoopEnded, {1021, EventType::kInformation}, "crash-loop-ended"},
-    {LogEvent::kCrashLoop, {2005, EventType::kWarning}, "crash-loop"},
+    {LogEvent::kCrashLoop, {2005, EventType::kWarning}, "crash-loop", LogEvent::kCrashLoopEnded},
     {LogEvent::kInstallerWait, {1030, EventType::kInformation}, "installer-wait"},
-    {LogEvent::kFileMissing, {3000, EventType::kError}, "file-missing"},
-    {LogEvent::kLaunchRefused, {3001, EventType::kError}, "launch-refused"},
-    {LogEvent::kNoWindow, {3002, EventType::kError}, "no-window"},
+    {LogEvent::kFileMissing, {3000, EventType::kError}, "file-missing", LogEvent::kTroubleEnded},
+    {LogEvent::kLaunchRefused, {3001, EventType::kError}, "launch-refused", LogEvent::kTroubleEnded},
+    {LogEvent::kNoWindow, {3002, EventType::kError}, "no-window", LogEvent::kTroubleEnded},
     {LogEvent::kSettingsNotSaved, {3003, EventType::kError}, "settings-not-saved"},
     // The station's checks: 2100 + the check's number when it turns a risk,
     // 1100 + the number when it is fine again.
-    {LogEvent::kPcSignInRisk, {2101, EventType::kWarning}, "pc-sign-in"},
-    {LogEvent::kPcNoticeRisk, {2102, EventType::kWarning}, "pc-sign-in-notice"},
-    {LogEvent::kPcStartRisk, {2103, EventType::kWarning}, "pc-start-at-sign-in"},
-    {LogEvent::kPcRestartPendingRisk, {2104, EventType::kWarning}, "pc-restart-pending"},
-    {LogEvent::kPcCrashBoxRisk, {2105, EventType::kWarning}, "pc-crash-box"},
-    {LogEvent::kPcSleepRisk, {2106, EventType::kWarning}, "pc-sleep"},
-    {LogEvent::kPcScreenLockRisk, {2107, EventType::kWarning}, "pc-screen-lock"},
-    {LogEvent::kPcDiskSpaceRisk, {2108, EventType::kWarning}, "pc-disk-space"},
+    {LogEvent::kPcSignInRisk, {2101, EventType::kWarning}, "pc-sign-in", LogEvent::kPcSignInFine},
+    {LogEvent::kPcNoticeRisk, {2102, EventType::kWarning}, "pc-sign-in-notice", LogEvent::kPcNoticeFine},
+    {LogEvent::kPcStartRisk, {2103, EventType::kWarning}, "pc-start-at-sign-in", LogEvent::kPcStartFine},
+    {LogEvent::kPcRestartPendingRisk, {2104, EventType::kWarning}, "pc-restart-pending", LogEvent::kPcRestartPendingFine},
+    {LogEvent::kPcCrashBoxRisk, {2105, EventType::kWarning}, "pc-crash-box", LogEvent::kPcCrashBoxFine},
+    {LogEvent::kPcSleepRisk, {2106, EventType::kWarning}, "pc-sleep", LogEvent::kPcSleepFine},
+    {LogEvent::kPcScreenLockRisk, {2107, EventType::kWarning}, "pc-screen-lock", LogEvent::kPcScreenLockFine},
+    {LogEvent::kPcDiskSpaceRisk, {2108, EventType::kWarning}, "pc-disk-space", LogEvent::kPcDiskSpaceFine},
     {LogEvent::kPcSignInFine, {1101, EventType::kInformation}, "pc-sign-in-fine"},
     {LogEvent::kPcNoticeFine, {1102, EventType::kInformation}, "pc-sign-in-notice-fine"},
     {LogEvent::kPcStartFine, {1103, EventType::kInformation}, "pc-start-at-sign-in-fine"},
@@ -241,6 +254,13 @@ inline constexpr std::array<EventRow, 27> kOtherEventRows{{
     {LogEvent::kPcScreenLockFine, {1107, EventType::kInformation}, "pc-screen-lock-fine"},
     {LogEvent::kPcDiskSpaceFine, {1108, EventType::kInformation}, "pc-disk-space-fine"},
     {LogEvent::kWatchdogCrashed, {3004, EventType::kError}, "watchdog-crashed"},
+    {LogEvent::kStudioNotWorking, {2006, EventType::kWarning}, "not-working", LogEvent::kStudioWorking},
+    {LogEvent::kStudioWorking, {1022, EventType::kInformation}, "working-again"},
+    {LogEvent::kNotifyFailing, {2007, EventType::kWarning}, "notify-failing", LogEvent::kNotifyDelivered},
+    {LogEvent::kNotifyDelivered, {1023, EventType::kInformation}, "notify-delivered"},
+    {LogEvent::kMetricsNotWritten, {2008, EventType::kWarning}, "metrics-not-written", LogEvent::kMetricsWritten},
+    {LogEvent::kMetricsWritten, {1024, EventType::kInformation}, "metrics-written"},
+    {LogEvent::kClosed, {2009, EventType::kWarning}, "closed"},
 }};
 
 constexpr std::size_t CauseIndex(Cause cause) { return static_cast<std::size_t>(cause); }
@@ -265,6 +285,15 @@ constexpr const EventRow* EventRowOf(LogEvent kind) {
     if (row.kind == kind) return &row;
   }
   return nullptr;
+}
+
+// The kind whose news a closing kind ends: the first row that `closing`
+// closes; none for a kind that closes nothing.
+constexpr std::optional<LogEvent> OpeningOf(LogEvent closing) {
+  for (const EventRow& row : kOtherEventRows) {
+    if (row.closed_by == closing && closing != LogEvent::kNote) return row.kind;
+  }
+  return std::nullopt;
 }
 
 // The event IDs by name, for the code that reports without a kind.

@@ -216,7 +216,7 @@ TEST(Cause, EveryKindButANoteHasOneRowWithAnIdAndANameOfItsOwn) {
   std::set<std::uint32_t> ids;
   std::set<std::string_view> names{kTestEventName, kHeartbeatEventName};
   int rows = 0;
-  for (int k = static_cast<int>(LogEvent::kNote); k <= static_cast<int>(LogEvent::kWatchdogCrashed); ++k) {
+  for (int k = static_cast<int>(LogEvent::kNote); k <= static_cast<int>(kLastLogEvent); ++k) {
     const LogEvent kind = static_cast<LogEvent>(k);
     const EventRow* row = EventRowOf(kind);
     SCOPED_TRACE(k);

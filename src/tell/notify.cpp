@@ -1,5 +1,6 @@
 #include "tell/notify.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <utility>
@@ -12,6 +13,16 @@ std::optional<std::string_view> NotifyEventName(LogEvent kind) {
   return row->notify_name;
 }
 
+bool IsNotifyEventName(std::string_view word) {
+  for (const CauseRow& row : kCauseRows) {
+    if (row.event.notify_name == word) return true;
+  }
+  for (const EventRow& row : kOtherEventRows) {
+    if (row.notify_name == word) return true;
+  }
+  return false;
+}
+
 std::string_view NotifyLevelName(EventType type) {
   switch (type) {
     case EventType::kError:
@@ -22,6 +33,16 @@ std::string_view NotifyLevelName(EventType type) {
       break;
   }
   return "information";
+}
+
+bool NotifyLevels::Pass(EventType type, std::string_view name) const {
+  for (const std::string& left_out : without) {
+    if (left_out == name || left_out == NotifyLevelName(type)) return false;
+  }
+  for (const std::string& named : names) {
+    if (named == name) return true;
+  }
+  return Pass(type);
 }
 
 bool NotifyLevels::Pass(EventType type) const {
@@ -43,7 +64,7 @@ struct Placeholder {
   std::string NotifyValues::*value;
 };
 
-constexpr std::array<Placeholder, 7> kPlaceholders{{
+constexpr std::array<Placeholder, 10> kPlaceholders{{
     {"{text}", &NotifyValues::text},
     {"{event}", &NotifyValues::event},
     {"{id}", &NotifyValues::id},
@@ -51,6 +72,9 @@ constexpr std::array<Placeholder, 7> kPlaceholders{{
     {"{host}", &NotifyValues::host},
     {"{time}", &NotifyValues::time},
     {"{studio}", &NotifyValues::studio},
+    {"{status}", &NotifyValues::status},
+    {"{state}", &NotifyValues::state},
+    {"{opened}", &NotifyValues::opened},
 }};
 
 // The placeholder that `text` begins with, if any.
@@ -268,18 +292,26 @@ bool IsWebAddress(std::string_view url) {
 }
 
 bool NamesStudio(const NotifyOptions& options) {
-  for (const std::string* pattern : {&options.url, &options.body, &options.heartbeat_url}) {
+  for (const std::string* pattern : {&options.url, &options.body, &options.heartbeat_url, &options.heartbeat_down_url}) {
     if (pattern->find("{studio}") != std::string::npos) return true;
   }
   return false;
 }
 
-std::optional<NotifyValues> EventValues(LogEvent kind, const std::string& text, const NotifyContext& context) {
+namespace {
+
+std::string StatusOf(const StudioWork& work) { return work.Works() ? "up" : "down"; }
+
+}  // namespace
+
+std::optional<NotifyValues> EventValues(LogEvent kind, const std::string& text, const NotifyContext& context,
+                                        const StudioWork& work, std::string_view opened) {
   const std::optional<std::string_view> name = NotifyEventName(kind);
   const std::optional<EventReport> report = EventReportFor(kind);
   if (!name || !report) return std::nullopt;
   return NotifyValues{text,         std::string(*name), std::to_string(report->id), std::string(NotifyLevelName(report->type)),
-                      context.host, context.time,       context.studio};
+                      context.host, context.time,       context.studio,              StatusOf(work),
+                      work.words,   std::string(opened)};
 }
 
 Notification MakeNotification(const NotifyOptions& options, const NotifyValues& values) {
@@ -300,13 +332,38 @@ Notification MakeNotification(const NotifyOptions& options, const NotifyValues& 
 }
 
 std::optional<Notification> EventNotification(const NotifyOptions& options, LogEvent kind, const std::string& text,
-                                              const NotifyContext& context) {
+                                              const NotifyContext& context, const StudioWork& work) {
   if (options.url.empty()) return std::nullopt;
   const std::optional<EventReport> report = EventReportFor(kind);
-  if (!report || !options.levels.Pass(report->type)) return std::nullopt;
-  const std::optional<NotifyValues> values = EventValues(kind, text, context);
+  const std::optional<std::string_view> name = NotifyEventName(kind);
+  if (!report || !name || !options.levels.Pass(report->type, *name)) return std::nullopt;
+  const std::optional<NotifyValues> values = EventValues(kind, text, context, work);
   if (!values) return std::nullopt;
   return MakeNotification(options, *values);
+}
+
+std::optional<Notification> EventNotices::Take(const NotifyOptions& options, LogEvent kind, const std::string& text,
+                                               const NotifyContext& context, const StudioWork& work) {
+  const EventRow* row = EventRowOf(kind);
+  if (!row) return std::nullopt;
+  const auto open = std::find_if(open_.begin(), open_.end(), [kind](const auto& o) { return o.first == kind; });
+  if (open != open_.end()) {
+    // The end of a trouble: sent wherever its opening went, and naming it.
+    const Opened opened = open->second;
+    open_.erase(open);
+    const std::optional<EventReport> report = EventReportFor(kind);
+    if (options.url.empty() || !report) return std::nullopt;
+    if (!opened.sent && !options.levels.Pass(report->type, row->notify_name)) return std::nullopt;
+    return MakeNotification(options, *EventValues(kind, text, context, work, opened.name));
+  }
+  std::optional<Notification> n = EventNotification(options, kind, text, context, work);
+  if (row->closed_by != LogEvent::kNote) {
+    // A trouble that opens: another of the same end replaces it (a missing file
+    // followed by a refused launch ends with one line for both).
+    std::erase_if(open_, [row](const auto& o) { return o.first == row->closed_by; });
+    open_.push_back({row->closed_by, Opened{std::string(row->notify_name), n.has_value()}});
+  }
+  return n;
 }
 
 std::optional<Notification> TestNotification(const NotifyOptions& options, const NotifyContext& context) {
@@ -317,22 +374,31 @@ std::optional<Notification> TestNotification(const NotifyOptions& options, const
                             std::string(NotifyLevelName(EventType::kInformation)),
                             context.host,
                             context.time,
-                            context.studio};
+                            context.studio,
+                            "",
+                            "",
+                            ""};
   return MakeNotification(options, values);
 }
 
-std::optional<Notification> HeartbeatNotification(const NotifyOptions& options, const NotifyContext& context) {
-  if (options.heartbeat_url.empty()) return std::nullopt;
-  const NotifyValues values{"The studio runs",
+std::optional<Notification> HeartbeatNotification(const NotifyOptions& options, const NotifyContext& context,
+                                                  const StudioWork& work) {
+  const bool up = work.Works();
+  const std::string& url = up ? options.heartbeat_url : options.heartbeat_down_url;
+  if (url.empty()) return std::nullopt;
+  const NotifyValues values{up ? std::string("The studio runs") : "The studio does not work: " + work.words,
                             kHeartbeatEventName,
                             "",
                             std::string(NotifyLevelName(EventType::kInformation)),
                             context.host,
                             context.time,
-                            context.studio};
+                            context.studio,
+                            StatusOf(work),
+                            work.words,
+                            ""};
   // A monitor's address, called with a GET whatever Body says.
   NotifyOptions heartbeat;
-  heartbeat.url = options.heartbeat_url;
+  heartbeat.url = url;
   return MakeNotification(heartbeat, values);
 }
 

@@ -9,10 +9,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/moment.h"
 #include "tell/activity_log.h"
 #include "tell/event_report.h"
+#include "tell/studio_work.h"
 #include "tell/web_request.h"
 
 namespace orvanth {
@@ -26,17 +28,25 @@ inline constexpr char kHeartbeatEventName[] = "heartbeat";
 // is never sent.
 std::optional<std::string_view> NotifyEventName(LogEvent kind);
 
+// True for the {event} of a kind of news: "crashed", "pc-screen-lock".
+bool IsNotifyEventName(std::string_view word);
+
 // The {level} of an event type: "error", "warning" or "information".
 std::string_view NotifyLevelName(EventType type);
 // The level a word of [Notify] Events names, in any case; none for another word.
 std::optional<EventType> NotifyLevelNamed(std::string_view word);
 
-// Which levels are sent ([Notify] Events). The test notification passes any.
+// Which events are sent ([Notify] Events): by their level, and by their name
+// ({event}), each left out by a name with "-" in front:
+// "error,warning,-pc-screen-lock,started". The test notification passes any.
 struct NotifyLevels {
   bool error = true;
   bool warning = true;
   bool information = false;
+  std::vector<std::string> names;    // sent whatever their level
+  std::vector<std::string> without;  // never sent, whatever their level (a level's name: that level)
   bool Pass(EventType type) const;
+  bool Pass(EventType type, std::string_view name) const;
   friend bool operator==(const NotifyLevels&, const NotifyLevels&) = default;
 };
 
@@ -49,6 +59,9 @@ struct NotifyOptions {
   std::string body;           // with placeholders; empty: a GET, else a POST
   NotifyLevels levels;        // which events are sent
   std::string heartbeat_url;  // http:// or https://, with placeholders; empty: no heartbeat
+  // Called in the heartbeat's place while the studio does not work; empty: no
+  // call then, the monitor hears nothing.
+  std::string heartbeat_down_url;
   unsigned heartbeat_minutes = kDefaultHeartbeatMinutes;
 };
 
@@ -75,6 +88,9 @@ struct NotifyValues {
   std::string host;   // {host}
   std::string time;   // {time}
   std::string studio; // {studio}
+  std::string status; // {status}: "up" or "down": whether the studio works
+  std::string state;  // {state}: the studio's state in words: "works", "hung: no answer for 42 s"
+  std::string opened; // {opened}: for an event that ends a trouble, the trouble's {event}
 };
 
 // How a value is written where a placeholder stood.
@@ -85,7 +101,7 @@ enum class Escaping {
 };
 
 // `pattern` with each of {text} {event} {id} {level} {host} {time} {studio}
-// replaced by its value, written as `escaping` says. Any other brace stays as it
+// {status} {state} {opened} replaced by its value, written as `escaping` says. Any other brace stays as it
 // is ("{{text}}" keeps its outer braces), and a value is never expanded again.
 std::string ExpandPlaceholders(std::string_view pattern, const NotifyValues& values, Escaping escaping);
 // Each byte but the unreserved ones (A-Z a-z 0-9 - . _ ~) as %XX.
@@ -127,24 +143,47 @@ struct Notification {
   WebRequest request;
 };
 
-// The placeholders' values of an event; none for a note.
-std::optional<NotifyValues> EventValues(LogEvent kind, const std::string& text, const NotifyContext& context);
+// The placeholders' values of an event; none for a note. `work` is the
+// studio's state at the moment, `opened` the trouble the event ends.
+std::optional<NotifyValues> EventValues(LogEvent kind, const std::string& text, const NotifyContext& context,
+                                        const StudioWork& work = {}, std::string_view opened = {});
 // The request of `values` to options.url: a GET of the expanded URL, or, with a
 // body, a POST of the body expanded as JSON or as text.
 Notification MakeNotification(const NotifyOptions& options, const NotifyValues& values);
 
 // The notification of an event told to the log, when one is sent for it: a URL
-// is set, the kind has a name, and its level passes the Events filter.
+// is set, the kind has a name, and it passes the Events filter.
 std::optional<Notification> EventNotification(const NotifyOptions& options, LogEvent kind, const std::string& text,
-                                              const NotifyContext& context);
+                                              const NotifyContext& context, const StudioWork& work = {});
+
+// The events told to the log, made into notifications, so that a trouble that
+// opens also closes: the end of a trouble (its row's closed_by) is sent whenever
+// its opening was sent, whatever Events says, and every end names its opening
+// in {opened}. One per program, on the window's thread.
+class EventNotices {
+ public:
+  std::optional<Notification> Take(const NotifyOptions& options, LogEvent kind, const std::string& text,
+                                   const NotifyContext& context, const StudioWork& work = {});
+
+ private:
+  struct Opened {
+    std::string name;  // the opening's {event}
+    bool sent = false;
+  };
+  // By the kind that ends it: a trouble open now.
+  std::vector<std::pair<LogEvent, Opened>> open_;
+};
 // The system menu's test notification: {event} "test", {level} "information",
 // {id} empty, {text} "Проверочное уведомление RestartOrvanth с <host>"; sent
 // whatever Events says. None without a URL.
 std::optional<Notification> TestNotification(const NotifyOptions& options, const NotifyContext& context);
 // The heartbeat: a GET of the expanded heartbeat URL (no body, never a POST),
-// {event} "heartbeat", {level} "information", {id} empty, {text} "The studio
-// runs". None without a heartbeat URL.
-std::optional<Notification> HeartbeatNotification(const NotifyOptions& options, const NotifyContext& context);
+// {event} "heartbeat", {level} "information", {id} empty. While the studio
+// works: to HeartbeatUrl, {status} "up", {text} "The studio runs"; else to
+// HeartbeatDownUrl, {status} "down", {text} "The studio does not work: " and
+// its state. None without the address the state calls for.
+std::optional<Notification> HeartbeatNotification(const NotifyOptions& options, const NotifyContext& context,
+                                                  const StudioWork& work);
 
 // What the test item's box shows of an answer: "HTTP 200", or the system's
 // reason when none came.

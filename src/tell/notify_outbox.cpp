@@ -115,6 +115,7 @@ void NotifyOutbox::Add(Notification notification) {
     if (oldest != queue_.end()) {
       queue_.erase(oldest);
       ++dropped_full_;
+      ++dropped_total_;
     }
   }
   queue_.push_back(Entry{next_ticket_++, now_ms_(), std::move(notification)});
@@ -177,10 +178,18 @@ void NotifyOutbox::Done(std::uint64_t ticket, const WebAnswer& answer) {
 }
 
 void NotifyOutbox::EventDelivered(std::uint64_t now) {
+  const std::string address = queue_.front().notification.address;
   queue_.pop_front();
   failures_ = 0;
   next_try_at_ = now;
   events_trouble_.Delivered(now, lines_);
+  if (failing_told_) {
+    events_.push_back({LogEvent::kNotifyDelivered, "Notifications to " + address +
+                                                       " are delivered again, after " +
+                                                       Span(now - *undelivered_since_) + " without delivery"});
+  }
+  undelivered_since_.reset();
+  failing_told_ = false;
   if (dropped_full_ > 0) {
     lines_.push_back(Notifications(static_cast<std::size_t>(dropped_full_)) +
                      (dropped_full_ == 1 ? " was" : " were") + " dropped unsent: more than " +
@@ -192,6 +201,7 @@ void NotifyOutbox::EventDelivered(std::uint64_t now) {
 void NotifyOutbox::EventFailed(std::uint64_t now, const WebAnswer& answer) {
   const Notification& head = queue_.front().notification;
   events_trouble_.Failed(now, head.address, answer, head.event, lines_);
+  NotDelivered(now, head.address, answer);
   ++failures_;
   next_try_at_ = now + NotifyRetryDelayMs(failures_);
   // At the close, the events after it would meet the same failure.
@@ -203,6 +213,8 @@ void NotifyOutbox::EventRefused(std::uint64_t now, const WebAnswer& answer) {
   const Entry head = std::move(queue_.front());
   queue_.pop_front();
   events_trouble_.Failed(now, head.notification.address, answer, head.notification.event, lines_);
+  ++dropped_total_;
+  NotDelivered(now, head.notification.address, answer);
   // The server answered: the next event need not wait.
   failures_ = 0;
   next_try_at_ = now;
@@ -219,6 +231,7 @@ void NotifyOutbox::DropExpired(const WebAnswer& answer) {
     }
     events.push_back(queue_.front().notification.event);
     queue_.pop_front();
+    ++dropped_total_;
   }
   if (events.empty()) return;
   const std::string after = " after 24 hours without delivery (" + What(answer) + ")";
@@ -232,6 +245,17 @@ void NotifyOutbox::DropExpired(const WebAnswer& answer) {
 }
 
 std::vector<std::string> NotifyOutbox::TakeLines() { return std::exchange(lines_, {}); }
+
+std::vector<std::pair<LogEvent, std::string>> NotifyOutbox::TakeEvents() { return std::exchange(events_, {}); }
+
+void NotifyOutbox::NotDelivered(std::uint64_t now, const std::string& address, const WebAnswer& answer) {
+  if (!undelivered_since_) undelivered_since_ = now;
+  if (failing_told_ || now - *undelivered_since_ < kNotifyFailingMs) return;
+  failing_told_ = true;
+  events_.push_back({LogEvent::kNotifyFailing, "Notifications to " + address + " have not been delivered for " +
+                                                   Span(now - *undelivered_since_) + " (" + What(answer) + "): " +
+                                                   std::to_string(queue_.size()) + " waiting"});
+}
 
 void NotifyOutbox::BeginClose() {
   closing_ = true;
@@ -251,22 +275,27 @@ std::optional<std::string> NotifyOutbox::CloseLine() const {
   return line;
 }
 
-bool HeartbeatRule::Tick(bool window_there) {
-  if (!window_there) {
-    next_.reset();
-    return false;
-  }
+Beat HeartbeatRule::Tick(bool works) {
   const std::uint64_t now = now_ms_();
-  if (!next_) {
-    // The window found: a beat at once.
-    next_ = now + period_ms_;
-    return true;
+  Beat beat = Beat::kUp;
+  if (works) {
+    down_since_.reset();
+  } else {
+    if (!down_since_) down_since_ = now;
+    if (now - *down_since_ < kHeartbeatDownGraceMs) return Beat::kNone;
+    beat = Beat::kDown;
   }
-  if (now < *next_) return false;
+  if (beat != last_) {
+    // Turned (or the first): at once, and the period begins again.
+    last_ = beat;
+    next_ = now + period_ms_;
+    return beat;
+  }
+  if (now < next_) return Beat::kNone;
   // A tick late by less than a period keeps the beat's time; later (the PC
   // slept), the period begins again now.
-  next_ = now - *next_ < period_ms_ ? *next_ + period_ms_ : now + period_ms_;
-  return true;
+  next_ = now - next_ < period_ms_ ? next_ + period_ms_ : now + period_ms_;
+  return beat;
 }
 
 }  // namespace orvanth

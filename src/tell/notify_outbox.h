@@ -128,6 +128,14 @@ class NotifyOutbox {
   std::optional<std::string> CloseLine() const;
 
   std::size_t Waiting() const { return queue_.size(); }
+  // The events dropped since the start: for a full queue, after 24 hours, or
+  // refused by the server.
+  std::uint64_t Dropped() const { return dropped_total_; }
+
+  // The events for the log since the last call, with their kinds: the
+  // notifications not delivered for an hour (kNotifyFailing), and delivered
+  // again after that (kNotifyDelivered).
+  std::vector<std::pair<LogEvent, std::string>> TakeEvents();
 
  private:
   struct Entry {
@@ -140,6 +148,9 @@ class NotifyOutbox {
   void EventRefused(std::uint64_t now, const WebAnswer& answer);
   // Drops the events that would next be tried past their 24 hours, with a line.
   void DropExpired(const WebAnswer& answer);
+  // An event was not delivered at `now`: told once, an hour after the first
+  // such since the last delivery.
+  void NotDelivered(std::uint64_t now, const std::string& address, const WebAnswer& answer);
 
   MillisecondClock now_ms_;
   std::deque<Entry> queue_;
@@ -156,24 +167,44 @@ class NotifyOutbox {
   NotifyTrouble events_trouble_{NotifyTrouble::Target::kEvents};
   NotifyTrouble heartbeat_trouble_{NotifyTrouble::Target::kHeartbeat};
   std::vector<std::string> lines_;
+  std::uint64_t dropped_total_ = 0;
+  std::optional<std::uint64_t> undelivered_since_;  // the first failure since the last delivery
+  bool failing_told_ = false;
+  std::vector<std::pair<LogEvent, std::string>> events_;
 };
 
-// When the heartbeat is due, told at each tick whether the studio's window is
-// there: at the tick that finds it (at the start, or after it was gone), then
-// every `minutes` while it stays; never while it is gone. On a steady clock; a
-// tick late by less than a period keeps the beat's time, so the beat does not
-// drift by a tick each period.
+// Notifications not delivered for this long are told as an event of their own.
+inline constexpr std::uint64_t kNotifyFailingMs = 3600ull * 1000;
+
+// What a tick's heartbeat is: none, a beat to HeartbeatUrl (the studio works),
+// or one to HeartbeatDownUrl (it does not).
+enum class Beat { kNone, kUp, kDown };
+
+// A studio that does not work for less than this (a restart's relaunch, a
+// window that is slow to answer once) changes no beat: a down beat would wake
+// someone for the watchdog's own daily restart.
+inline constexpr std::uint64_t kHeartbeatDownGraceMs = 30 * 1000;
+
+// When the heartbeat is due, told at each tick whether the studio works (the
+// keeper's StudioWork): a beat every `minutes`, up while the studio works and
+// down while it has not worked for kHeartbeatDownGraceMs; at once, out of
+// turn, when it turns from one to the other (the first beat is the first up,
+// or the first down at the start). A beat due while the studio has not worked
+// for less than the grace waits for the grace's end. On a steady clock; a tick
+// late by less than a period keeps the beat's time, so the beat does not drift
+// by a tick each period.
 class HeartbeatRule {
  public:
   HeartbeatRule(unsigned minutes, MillisecondClock now_ms)
       : period_ms_(static_cast<std::uint64_t>(minutes) * 60 * 1000), now_ms_(std::move(now_ms)) {}
-  // True when a heartbeat goes now.
-  bool Tick(bool window_there);
+  Beat Tick(bool works);
 
  private:
   std::uint64_t period_ms_;
   MillisecondClock now_ms_;
-  std::optional<std::uint64_t> next_;  // none while the window is gone
+  Beat last_ = Beat::kNone;                    // the latest beat
+  std::uint64_t next_ = 0;                      // when the next one is due, after the latest
+  std::optional<std::uint64_t> down_since_;     // the studio has not worked since
 };
 
 }  // namespace orvanth

@@ -293,30 +293,53 @@ TEST(NotifyOutbox, KindsAreNamedInTheOrderTheyCameWithTheirCounts) {
             "relaunched \xC3\x97" "3, crashed");
 }
 
-// The heartbeat's rule over ticks: at the window found, then every period while
-// it stays, none while it is gone, and again at once when it is back.
-TEST(HeartbeatRule, FirstAtTheWindowFoundThenEachPeriodAndNoneWhileDown) {
+// The heartbeat's rule over ticks: up at the first tick that works, then every
+// period while it works; down once the studio has not worked for the grace,
+// then every period; each turn at once; a short stop (a restart's relaunch)
+// changes nothing, and a beat due in it waits for its end.
+TEST(HeartbeatRule, UpWhileItWorksDownAfterTheGraceEachTurnAtOnce) {
   std::uint64_t now = 0;
   HeartbeatRule rule(5, [&] { return now; });
+  constexpr Beat _ = Beat::kNone, U = Beat::kUp, D = Beat::kDown;
   const struct {
     std::uint64_t second;
-    bool window;
-    bool beat;
+    bool works;
+    Beat beat;
   } ticks[] = {
-      {0, false, false},    {10, false, false},   {20, true, true},     {21, true, false},   {319, true, false},
-      {320, true, true},    {321, true, false},   {621, true, true},    // a tick a second late
-      {920, true, true},                                                 // the beat keeps its time
-      {1000, false, false}, {1010, false, false}, {1220, false, false}, // down: none
-      {1230, true, true},                                                // back: at once
-      {1231, true, false},  {1529, true, false},  {1530, true, true},
-      {5000, true, true},                                                // after a sleep
-      {5299, true, false},  {5300, true, true},
+      {0, false, _},    {10, false, _},   {20, true, U},    {21, true, _},    {319, true, _},
+      {320, true, U},   {321, true, _},   {621, true, U},   // a tick a second late
+      {920, true, U},                                       // the beat keeps its time
+      {1000, false, _}, {1029, false, _},                   // within the grace: nothing
+      {1030, false, D},                                     // past it: down at once
+      {1031, false, _}, {1329, false, _}, {1330, false, D}, // down every period
+      {1400, true, U},                                      // back: up at once
+      {1690, false, _}, {1700, false, _},                   // a beat due in a short stop waits...
+      {1705, true, U},                                      // ...for its end
+      {2005, true, U},
+      {5000, true, U},                                      // after a sleep
+      {5299, true, _},  {5300, true, U},
   };
   for (const auto& t : ticks) {
     SCOPED_TRACE(t.second);
     now = t.second * kSecond;
-    EXPECT_EQ(rule.Tick(t.window), t.beat);
+    EXPECT_EQ(rule.Tick(t.works), t.beat);
   }
+}
+
+// A studio that never works from the start (its file missing) is told down
+// once the grace has passed, and then every period.
+TEST(HeartbeatRule, AStudioDownFromTheStartIsToldDown) {
+  std::uint64_t now = 0;
+  HeartbeatRule rule(1, [&] { return now; });
+  EXPECT_EQ(rule.Tick(false), Beat::kNone);
+  now = 29 * kSecond;
+  EXPECT_EQ(rule.Tick(false), Beat::kNone);
+  now = 30 * kSecond;
+  EXPECT_EQ(rule.Tick(false), Beat::kDown);
+  now = 89 * kSecond;
+  EXPECT_EQ(rule.Tick(false), Beat::kNone);
+  now = 90 * kSecond;
+  EXPECT_EQ(rule.Tick(false), Beat::kDown);
 }
 
 }  // namespace

@@ -58,16 +58,19 @@ TEST(NotifyEvent, EachKindHasItsNameAndTheLevelOfItsEventAndANoteHasNone) {
 // Each placeholder, each way of writing a value, and what is left as it is.
 TEST(Placeholders, EachValueIsWrittenAsItsPlaceWantsAndOtherBracesStay) {
   NotifyValues v{"Сбой \"студии\" C:\\S\n😀", "crashed", "2002", "warning", "PC-1", "2026-12-15T03:00:05+03:00",
-                 "C:\\Program Files\\Orvanth\\OrvanthStudio.exe"};
+                 "C:\\Program Files\\Orvanth\\OrvanthStudio.exe", "down", "hung: no answer for 42 s",
+                 "file-missing"};
   const struct {
     const char* pattern;
     Escaping escaping;
     const char* expanded;
   } cases[] = {
       // Each placeholder, as it is.
-      {"{text}|{event}|{id}|{level}|{host}|{time}|{studio}", Escaping::kText,
+      {"{text}|{event}|{id}|{level}|{host}|{time}|{studio}|{status}|{state}|{opened}", Escaping::kText,
        "Сбой \"студии\" C:\\S\n😀|crashed|2002|warning|PC-1|2026-12-15T03:00:05+03:00|"
-       "C:\\Program Files\\Orvanth\\OrvanthStudio.exe"},
+       "C:\\Program Files\\Orvanth\\OrvanthStudio.exe|down|hung: no answer for 42 s|file-missing"},
+      {"https://kuma.example/api/push/k?status={status}&msg={state}", Escaping::kUrl,
+       "https://kuma.example/api/push/k?status=down&msg=hung%3A%20no%20answer%20for%2042%20s"},
       // JSON: quotes, backslashes and the line break escaped; Cyrillic and a
       // character beyond the BMP kept as UTF-8.
       {"{\"text\":\"{text}\",\"studio\":\"{studio}\"}", Escaping::kJson,
@@ -88,7 +91,7 @@ TEST(Placeholders, EachValueIsWrittenAsItsPlaceWantsAndOtherBracesStay) {
     EXPECT_EQ(ExpandPlaceholders(c.pattern, v, c.escaping), c.expanded);
   }
   // Empty values leave nothing; a value is never expanded again.
-  const NotifyValues odd{"{id}", "test", "", "information", "", "", ""};
+  const NotifyValues odd{"{id}", "test", "", "information", "", "", "", "", "", ""};
   for (const Escaping e : {Escaping::kUrl, Escaping::kJson, Escaping::kText}) {
     EXPECT_EQ(ExpandPlaceholders("[{id}{host}{time}{studio}]", odd, e), "[]");
   }
@@ -166,13 +169,13 @@ TEST(NotifyRequest, TheLevelFilterPassesItsLevelsAndTheTestPassesAny) {
   EXPECT_TRUE(EventNotification(options, LogEvent::kStudioCrashed, "x", context));
   EXPECT_FALSE(EventNotification(options, LogEvent::kStarted, "x", context));
   EXPECT_FALSE(EventNotification(options, LogEvent::kNote, "x", context));
-  options.levels = NotifyLevels{false, false, true};
+  options.levels = NotifyLevels{false, false, true, {}, {}};
   EXPECT_FALSE(EventNotification(options, LogEvent::kLaunchRefused, "x", context));
   EXPECT_FALSE(EventNotification(options, LogEvent::kStudioCrashed, "x", context));
   EXPECT_TRUE(EventNotification(options, LogEvent::kDailyRestart, "x", context));
   EXPECT_FALSE(EventNotification(options, LogEvent::kNote, "x", context));
 
-  options.levels = NotifyLevels{false, false, false};
+  options.levels = NotifyLevels{false, false, false, {}, {}};
   options.body = "{\"text\":\"{text}\",\"e\":\"{event}\",\"l\":\"{level}\",\"id\":\"{id}\"}";
   const auto test = TestNotification(options, context);
   ASSERT_TRUE(test);
@@ -188,20 +191,105 @@ TEST(NotifyRequest, TheLevelFilterPassesItsLevelsAndTheTestPassesAny) {
   EXPECT_FALSE(EventNotification(options, LogEvent::kLaunchRefused, "x", context));
 }
 
-TEST(NotifyRequest, TheHeartbeatIsAGetOfItsOwnAddress) {
+// Names in Events: an event named goes whatever its level; one left out
+// never goes, and a level left out leaves out its events.
+TEST(NotifyRequest, EventsByNameAndLeftOut) {
+  const NotifyContext context{"PC-7", "C:\\S.exe", "t"};
+  NotifyOptions options;
+  options.url = "https://h.example/?m={text}";
+  options.levels = NotifyLevels{true, true, false, {"started", "pc-sleep-fine"}, {"pc-screen-lock", "crashed"}};
+  const struct {
+    LogEvent kind;
+    bool sent;
+  } cases[] = {
+      {LogEvent::kStarted, true},           {LogEvent::kPcSleepFine, true},     {LogEvent::kEnded, false},
+      {LogEvent::kPcScreenLockRisk, false}, {LogEvent::kStudioCrashed, false},  {LogEvent::kStudioHung, true},
+      {LogEvent::kFileMissing, true},       {LogEvent::kNote, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    EXPECT_EQ(EventNotification(options, c.kind, "x", context).has_value(), c.sent);
+  }
+  options.levels = NotifyLevels{true, true, true, {}, {"information"}};
+  EXPECT_FALSE(EventNotification(options, LogEvent::kStarted, "x", context));
+  EXPECT_TRUE(EventNotification(options, LogEvent::kClosed, "x", context));
+}
+
+// A trouble that opens closes where it opened: its end goes wherever its
+// opening went, whatever Events says, and names it; an end whose opening was
+// not sent goes only as Events says.
+TEST(NotifyRequest, AnEndGoesWhereverItsOpeningWentAndNamesIt) {
+  const NotifyContext context{"PC-7", "C:\\S.exe", "t"};
+  NotifyOptions options;
+  options.url = "https://h.example/?e={event}&o={opened}&s={status}";
+  options.levels = NotifyLevels{true, true, false, {}, {"pc-screen-lock"}};
+  const StudioWork down{WorkReason::kMissing, "missing: C:\\S.exe"};
+  const StudioWork up{WorkReason::kWorks, "works"};
+  EventNotices notices;
+  const struct {
+    LogEvent kind;
+    StudioWork work;
+    const char* url;  // nullptr: not sent
+  } steps[] = {
+      {LogEvent::kFileMissing, down, "https://h.example/?e=file-missing&o=&s=down"},
+      {LogEvent::kTroubleEnded, up, "https://h.example/?e=trouble-ended&o=file-missing&s=up"},
+      {LogEvent::kTroubleEnded, up, nullptr},  // no trouble open: information, not sent
+      {LogEvent::kCrashLoop, down, "https://h.example/?e=crash-loop&o=&s=down"},
+      {LogEvent::kPcScreenLockRisk, up, nullptr},  // left out: so is its end
+      {LogEvent::kPcDiskSpaceRisk, up, "https://h.example/?e=pc-disk-space&o=&s=up"},
+      {LogEvent::kPcScreenLockFine, up, nullptr},
+      {LogEvent::kPcDiskSpaceFine, up, "https://h.example/?e=pc-disk-space-fine&o=pc-disk-space&s=up"},
+      {LogEvent::kCrashLoopEnded, up, "https://h.example/?e=crash-loop-ended&o=crash-loop&s=up"},
+      // One trouble followed by another of the same end: the end names the latest.
+      {LogEvent::kFileMissing, down, "https://h.example/?e=file-missing&o=&s=down"},
+      {LogEvent::kLaunchRefused, down, "https://h.example/?e=launch-refused&o=&s=down"},
+      {LogEvent::kTroubleEnded, up, "https://h.example/?e=trouble-ended&o=launch-refused&s=up"},
+      {LogEvent::kStudioNotWorking, down, "https://h.example/?e=not-working&o=&s=down"},
+      {LogEvent::kStudioWorking, up, "https://h.example/?e=working-again&o=not-working&s=up"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(static_cast<int>(step.kind));
+    const auto n = notices.Take(options, step.kind, "x", context, step.work);
+    ASSERT_EQ(n.has_value(), step.url != nullptr);
+    if (n) {
+      EXPECT_EQ(n->request.url, step.url);
+    }
+  }
+  // With information on, an end whose opening was not sent goes too.
+  options.levels = NotifyLevels{false, false, true, {}, {}};
+  EventNotices all;
+  EXPECT_FALSE(all.Take(options, LogEvent::kFileMissing, "x", context, down));
+  const auto end = all.Take(options, LogEvent::kTroubleEnded, "x", context, up);
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->request.url, "https://h.example/?e=trouble-ended&o=file-missing&s=up");
+}
+
+// The heartbeat: a GET of its own address while the studio works, of the
+// down address while it does not, and nothing without the address it needs.
+TEST(NotifyRequest, TheHeartbeatIsAGetOfTheAddressItsStateCallsFor) {
   NotifyOptions options;
   options.url = "https://chat.example/post";
   options.body = "{\"text\":\"{text}\"}";
   const NotifyContext context{"PC 7", "C:\\S.exe", "2026-12-15T03:00:05+03:00"};
-  EXPECT_FALSE(HeartbeatNotification(options, context));
-  options.heartbeat_url = "https://hc.example/ping/5f2e?host={host}&e={event}&m={text}&id={id}";
-  const auto beat = HeartbeatNotification(options, context);
+  const StudioWork works{WorkReason::kWorks, "works"};
+  const StudioWork hung{WorkReason::kHung, "hung: no answer for 42 s"};
+  EXPECT_FALSE(HeartbeatNotification(options, context, works));
+  options.heartbeat_url = "https://hc.example/ping/5f2e?host={host}&e={event}&m={text}&id={id}&s={status}";
+  const auto beat = HeartbeatNotification(options, context, works);
   ASSERT_TRUE(beat);
   EXPECT_EQ(beat->request.method, "GET");
-  EXPECT_EQ(beat->request.url, "https://hc.example/ping/5f2e?host=PC%207&e=heartbeat&m=The%20studio%20runs&id=");
+  EXPECT_EQ(beat->request.url,
+            "https://hc.example/ping/5f2e?host=PC%207&e=heartbeat&m=The%20studio%20runs&id=&s=up");
   EXPECT_EQ(beat->request.body, "");
   EXPECT_EQ(beat->request.content_type, "");
   EXPECT_EQ(beat->address, "https://hc.example/…");
+  EXPECT_FALSE(HeartbeatNotification(options, context, hung)) << "no down address: no call";
+  options.heartbeat_down_url = "https://kuma.example/api/push/k?status={status}&msg={state}";
+  const auto down = HeartbeatNotification(options, context, hung);
+  ASSERT_TRUE(down);
+  EXPECT_EQ(down->request.method, "GET");
+  EXPECT_EQ(down->request.url, "https://kuma.example/api/push/k?status=down&msg=hung%3A%20no%20answer%20for%2042%20s");
+  EXPECT_EQ(down->address, "https://kuma.example/…");
 }
 
 TEST(NotifyTime, LocalTimeInIsoFormWithItsOffset) {

@@ -137,6 +137,8 @@ class HungCondition : public StandingCondition {
   void TellEnded(WatchdogJournal& journal, const StudioSight& sight, const std::string& failure) override;
   Cause EndsFor() const override { return Cause::kHung; }
   void Forget() override { watch_.Forget(); }
+  // How long the question on its way has waited; none when none is.
+  std::optional<std::uint64_t> SilentMs(std::uint64_t now_ms) const { return watch_.WaitingMs(now_ms); }
 
  private:
   WindowQuestions& questions_;
@@ -227,6 +229,11 @@ class BlockedCondition : public StandingCondition {
   void TellEnded(WatchdogJournal& journal, const StudioSight& sight, const std::string& failure) override;
   Cause EndsFor() const override { return Cause::kBox; }
   void Forget() override;
+  // What the box that stands before the studio's window says, from the time it
+  // was first seen; none without one.
+  std::optional<BoxText> Standing() const {
+    return box_ != 0 ? std::optional<BoxText>(text_) : std::nullopt;
+  }
 
  private:
   BoxQuestions& boxes_;

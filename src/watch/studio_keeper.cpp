@@ -18,7 +18,9 @@ StudioKeeper::StudioKeeper(StudioSystem& system, ActivityLog& log, Clock& clock)
       hung_(system, log),
       blocked_(system, log),
       memory_(system),
-      installer_(std::make_unique<InstallerWait>(system, log)) {
+      installer_(std::make_unique<InstallerWait>(system, log)),
+      probe_(system),
+      not_working_(log) {
   // The order in which a standing studio's conditions are checked; the first
   // that holds ends it.
   conditions_ = {&hung_, &blocked_, &memory_};
@@ -165,17 +167,51 @@ bool StudioKeeper::WindowThere() {
   // window gone lets the process go, told first when it has ended: this is
   // where an end is told that the wait did not hear.
   Follow(sight.window);
-  if (WindowGone(sight)) return false;
+  if (WindowGone(sight)) {
+    DecideWork(sight.window);
+    return false;
+  }
   if (sight.window.pid != 0 && sight.window.pid == launched_pid_) launched_window_seen_ = true;
   crash_loop_.Running(system_.SteadyMs());
+  held_by_ = nullptr;
+  DecideWork(sight.window);
   return true;
+}
+
+void StudioKeeper::DecideWork(StudioWindow seen) {
+  const std::uint64_t now = system_.SteadyMs();
+  // The hung condition's questions while it asks, else the probe's.
+  probe_.Tick(seen, now, !hung_.On());
+  WorkSight sight;
+  sight.stopped = stopped_;
+  sight.window = seen.window != 0;
+  sight.silent_ms = hung_.On() ? hung_.SilentMs(now) : probe_.SilentMs(now);
+  sight.box = blocked_.Standing();
+  sight.crash_loop = crash_loop_.Told() || (held_by_ != nullptr && held_by_ == &crash_loop_);
+  sight.installer = held_by_ != nullptr && held_by_ == installer_.get();
+  sight.trouble = journal_.TroubleWork();
+  work_ = orvanth::DecideWork(sight);
+  const bool ended_for_it = (work_.reason == WorkReason::kHung && hung_.On()) ||
+                            (work_.reason == WorkReason::kBlocked && blocked_.On());
+  not_working_.Tick(work_, ended_for_it, now);
+}
+
+void StudioKeeper::Stop() {
+  stopped_ = true;
+  WorkSight sight;
+  sight.stopped = true;
+  work_ = orvanth::DecideWork(sight);
 }
 
 bool StudioKeeper::LaunchHeld() {
   const std::uint64_t now = system_.SteadyMs();
   for (LaunchHold* hold : holds_) {
-    if (hold->Holds(now)) return true;
+    if (hold->Holds(now)) {
+      held_by_ = hold;
+      return true;
+    }
   }
+  held_by_ = nullptr;
   return false;
 }
 

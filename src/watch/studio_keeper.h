@@ -23,6 +23,7 @@
 #include "watch/launch_hold.h"
 #include "watch/session_end.h"
 #include "watch/studio_conditions.h"
+#include "watch/studio_work_rule.h"
 
 namespace orvanth {
 
@@ -147,6 +148,13 @@ class StudioKeeper {
   bool SessionEndCancelled() { return session_.EndCancelled(); }
   void SessionEnded() { session_.Ended(); }
 
+  // Whether the studio works, as the latest tick decided (watch/studio_work_rule).
+  const StudioWork& Work() const { return work_; }
+  // The watchdog closes: the studio is not watched any more.
+  void Stop();
+  // The studio's restarts since the start, by cause.
+  const std::array<std::uint64_t, kCauseCount>& Restarts() const { return journal_.Restarts(); }
+
   // The studio's window now, its process held: for the state box.
   StudioWindow StudioNow();
   // The crash loop while it lasts, for the state box.
@@ -171,6 +179,8 @@ class StudioKeeper {
   // The followed process let go (its end handled): told first, then released.
   // False when the launch after it waits for the 10-second retry.
   bool LetGo(bool tell, bool another_window = false);
+  // The studio's state after the tick's window test found `seen`.
+  void DecideWork(StudioWindow seen);
 
   StudioSystem& system_;
   ActivityLog& log_;
@@ -185,8 +195,14 @@ class StudioKeeper {
   std::vector<StandingCondition*> conditions_;
   // The wait for an installer at work on the studio (watch/installer_wait).
   std::unique_ptr<InstallerWait> installer_;
-  // What may hold the launch back, in the order they are asked.
+  // What may hold the launch back, in the order they are asked; the one that
+  // held it at the latest ask.
   std::vector<LaunchHold*> holds_;
+  LaunchHold* held_by_ = nullptr;
+  WorkProbe probe_;
+  NotWorkingTrouble not_working_;
+  StudioWork work_;
+  bool stopped_ = false;
   Cause next_cause_ = Cause::kDaily;
   bool dumps_ = false;
   StudioWindow known_;  // the window last found, with its process

@@ -418,13 +418,19 @@ TEST(StudioKeeper, AStudioStoppedByItsBoxIsToldOrEndedAsTheItemSays) {
   for (const std::uint64_t ms : {0, 1000, 59000, 60000, 61000, 120000}) {
     k.studio.now_ms = ms;
     EXPECT_TRUE(k.Tick());
+    k.studio.AnswerAll();  // a box's modal loop answers
   }
   EXPECT_EQ(k.studio.box_looks, 4) << "not at 1 s, nor at 61 s once told";
   EXPECT_EQ(std::count(k.studio.calls.begin(), k.studio.calls.end(), "read box 512"), 1);
   const std::string shown =
       "The studio has shown the box 'OrvanthStudio: Access violation at address 0040A1B2. Read of address "
       "00000000.' for ";
-  EXPECT_EQ(k.log.lines, (std::vector<std::string>{"Studio window found: process 4120", shown + "1 min"}));
+  const std::string not_working =
+      "The studio has not worked for 1 min: blocked: the box 'OrvanthStudio: Access violation at address 0040A1B2. "
+      "Read of address 00000000.'; RestartBlocked is off, so it is left as it is";
+  EXPECT_EQ(k.log.lines,
+            (std::vector<std::string>{"Studio window found: process 4120", shown + "1 min", not_working}));
+  EXPECT_EQ(k.keeper.Work().reason, WorkReason::kBlocked);
   EXPECT_EQ(std::count(k.studio.calls.begin(), k.studio.calls.end(), "end 4120"), 0);
 
   k.keeper.SetRestartBlocked(true);
@@ -436,10 +442,11 @@ TEST(StudioKeeper, AStudioStoppedByItsBoxIsToldOrEndedAsTheItemSays) {
   EXPECT_TRUE(k.keeper.ProcessEnded(4120));
   EXPECT_FALSE(k.Tick());
   EXPECT_EQ(k.log.lines, (std::vector<std::string>{
-                             "Studio window found: process 4120", shown + "1 min", shown + "2 min: ending process 4120",
+                             "Studio window found: process 4120", shown + "1 min", not_working,
+                             shown + "2 min: ending process 4120", "Over after 2 min: the studio did not work (blocked)",
                              "Launching C:\\S\\s.exe in C:\\S\\, after the studio was stopped by a box"}));
-  EXPECT_EQ(k.log.kinds, (std::vector<LogEvent>{LogEvent::kNote, LogEvent::kNote, LogEvent::kStudioBlocked,
-                                                LogEvent::kNote}));
+  EXPECT_EQ(k.log.kinds, (std::vector<LogEvent>{LogEvent::kNote, LogEvent::kNote, LogEvent::kStudioNotWorking,
+                                                LogEvent::kStudioBlocked, LogEvent::kStudioWorking, LogEvent::kNote}));
 }
 
 // The launched process is followed from its launch: a crash before its window

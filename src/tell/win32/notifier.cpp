@@ -155,7 +155,7 @@ void Notifier::Start(NotifyOptions options, HWND window, UINT message, std::func
   started_ = true;
   const std::vector<std::pair<LogEvent, std::pair<std::string, NotifyContext>>> early = std::move(early_);
   early_.clear();
-  if (options_.url.empty() && options_.heartbeat_url.empty()) return;
+  if (options_.url.empty() && options_.heartbeat_url.empty() && options_.heartbeat_down_url.empty()) return;
   {
     Locked locked(shared_->lock);
     shared_->window = window;
@@ -173,13 +173,13 @@ void Notifier::Start(NotifyOptions options, HWND window, UINT message, std::func
   }
   // Nothing waits for the thread's end: it ends at `stop`, or with the process.
   ::CloseHandle(thread);
-  if (!options_.heartbeat_url.empty()) {
+  if (!options_.heartbeat_url.empty() || !options_.heartbeat_down_url.empty()) {
     heartbeat_.emplace(options_.heartbeat_minutes, [] { return static_cast<std::uint64_t>(::GetTickCount64()); });
   }
   for (const auto& [kind, told] : early) {
     NotifyContext context = told.second;
     context.studio = StudioPath();
-    if (std::optional<Notification> n = EventNotification(options_, kind, told.first, context)) {
+    if (std::optional<Notification> n = notices_.Take(options_, kind, told.first, context, work_)) {
       Locked locked(shared_->lock);
       shared_->outbox.Add(std::move(*n));
     }
@@ -195,7 +195,7 @@ void Notifier::Notify(LogEvent kind, const std::string& text) {
     return;
   }
   if (options_.url.empty()) return;
-  std::optional<Notification> n = EventNotification(options_, kind, text, Context());
+  std::optional<Notification> n = notices_.Take(options_, kind, text, Context(), work_);
   if (!n) return;
   {
     Locked locked(shared_->lock);
@@ -204,15 +204,30 @@ void Notifier::Notify(LogEvent kind, const std::string& text) {
   Wake();
 }
 
-void Notifier::StudioSeen(bool window_there) {
-  if (!heartbeat_ || closed_ || !heartbeat_->Tick(window_there)) return;
-  std::optional<Notification> beat = HeartbeatNotification(options_, Context());
-  if (!beat) return;
+void Notifier::StudioWorks(const StudioWork& work) {
+  work_ = work;
+  if (!heartbeat_ || closed_) return;
+  const Beat beat = heartbeat_->Tick(work.Works());
+  if (beat == Beat::kNone) return;
+  // A beat down tells the state that made it; a studio that works again at
+  // the same tick beats up at the next.
+  std::optional<Notification> n = HeartbeatNotification(options_, Context(), work);
+  if (!n) return;
   {
     Locked locked(shared_->lock);
-    shared_->outbox.AddHeartbeat(std::move(*beat));
+    shared_->outbox.AddHeartbeat(std::move(*n));
   }
   Wake();
+}
+
+std::size_t Notifier::Waiting() const {
+  Locked locked(shared_->lock);
+  return shared_->outbox.Waiting();
+}
+
+std::uint64_t Notifier::Dropped() const {
+  Locked locked(shared_->lock);
+  return shared_->outbox.Dropped();
 }
 
 void Notifier::SendTest() {
@@ -230,6 +245,7 @@ Notifier::News Notifier::TakeNews() {
   News news;
   Locked locked(shared_->lock);
   news.lines = shared_->outbox.TakeLines();
+  news.events = shared_->outbox.TakeEvents();
   news.lines.insert(news.lines.end(), shared_->lines.begin(), shared_->lines.end());
   shared_->lines.clear();
   news.test_answer = std::exchange(shared_->test_answer, std::nullopt);
@@ -253,6 +269,8 @@ std::vector<std::string> Notifier::Close(std::uint32_t ms) {
       ::SleepConditionVariableSRW(&s.changed, &s.lock, WaitMs(deadline - now), 0);
     }
     lines = s.outbox.TakeLines();
+    // The close tells no event of the notifications' own: nothing is sent after it.
+    for (auto& [kind, line] : s.outbox.TakeEvents()) lines.push_back(std::move(line));
     lines.insert(lines.end(), s.lines.begin(), s.lines.end());
     s.lines.clear();
     if (std::optional<std::string> unsent = s.outbox.CloseLine()) lines.push_back(std::move(*unsent));

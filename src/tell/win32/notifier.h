@@ -43,8 +43,14 @@ class Notifier : public NotifySink {
 
   // An event told to the log (NotifyingLog): queued when the options send it.
   void Notify(LogEvent kind, const std::string& text) override;
-  // Each tick: whether the studio's window is there, for the heartbeat.
-  void StudioSeen(bool window_there);
+  // Each tick: whether the studio works, for the heartbeat and for the
+  // {status} and {state} of the events that follow.
+  void StudioWorks(const StudioWork& work);
+
+  // The notifications waiting, and those dropped since the start (a full
+  // queue, or tried for 24 hours): for the metrics.
+  std::size_t Waiting() const;
+  std::uint64_t Dropped() const;
 
   // Whether the menu's test can be sent: an address is set.
   bool CanTest() const { return started_ && !options_.url.empty(); }
@@ -56,6 +62,7 @@ class Notifier : public NotifySink {
   // the system's reason).
   struct News {
     std::vector<std::string> lines;
+    std::vector<std::pair<LogEvent, std::string>> events;  // news with a kind of its own
     std::optional<std::string> test_answer;
   };
   News TakeNews();
@@ -87,6 +94,8 @@ class Notifier : public NotifySink {
   std::function<std::string()> studio_path_;
   bool studio_named_ = false;  // a template names {studio}: the path is read
   std::optional<HeartbeatRule> heartbeat_;
+  StudioWork work_;
+  EventNotices notices_;
   std::string host_;
   // Events told before Start, with their moment's context.
   std::vector<std::pair<LogEvent, std::pair<std::string, NotifyContext>>> early_;

@@ -4,8 +4,8 @@
 # The exe carries no debug sections, has its resources, and its manifest names
 # the project's version; the package is RestartOrvanth-<version>-win64.zip and
 # holds the exe, the README and each file the README links (the licence, the
-# pages and pictures under docs/), and each file those pages link in turn, at
-# the path it is linked by, nothing else.
+# pages and pictures under docs/), and each file those pages link in turn (the
+# fleet's Prometheus files under fleet/), at the path it is linked by, nothing else.
 cmake_minimum_required(VERSION 3.25)
 set(readme "${CMAKE_CURRENT_LIST_DIR}/../../README.md")
 execute_process(COMMAND "${OBJDUMP}" -h "${EXE}" OUTPUT_VARIABLE sections RESULT_VARIABLE rc)

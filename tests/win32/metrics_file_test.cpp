@@ -183,7 +183,9 @@ TEST(MetricsFile, EachStepRefusedWithEachErrorIsToldOnceAndLeavesTheOldFileWhole
           error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
       const bool retried = passing && (step == Step::kCreate || step == Step::kMove);
       EXPECT_EQ(calls.pauses, retried ? 3 * (MetricsFile::kRetryTries - 1) : 0);
-      if (retried) EXPECT_EQ(calls.pause_ms, MetricsFile::kRetryPauseMs);
+      if (retried) {
+        EXPECT_EQ(calls.pause_ms, MetricsFile::kRetryPauseMs);
+      }
       const char* what = step == Step::kCreate  ? "creating RestartOrvanth.prom.tmp"
                          : step == Step::kWrite ? "writing RestartOrvanth.prom.tmp"
                          : step == Step::kClose ? "closing RestartOrvanth.prom.tmp"

@@ -113,7 +113,10 @@ void TForm1::Button1Click() {
 void TForm1::FormClose() {
   LogFieldChanges();
   SaveSettingsAndLog();
-  log_.Tell(LogEvent::kEnded, "Ended: the window was closed");
+  // The commonest reason that nothing watches the studio any more: a warning,
+  // which the notifications send by default, unlike the session's end.
+  watchdog_.Closing();
+  log_.Tell(LogEvent::kClosed, "Ended: the window was closed; the studio is not watched any more");
 }
 
 void TForm1::RS_TimeChange() {

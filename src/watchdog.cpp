@@ -9,11 +9,13 @@
 #include "platform/win32/ini_file.h"
 #include "platform/win32/text.h"
 #include "platform/win32/window_timer.h"
+#include "settings/metrics_options.h"
 #include "settings/notify_options.h"
 #include "settings/settings_path.h"
 #include "settings/watchdog_options.h"
 #include "system_menu.h"
 #include "watch/win32/studio_system.h"
+#include "version.h"
 
 namespace orvanth {
 
@@ -126,6 +128,15 @@ void Watchdog::Open(win32::TForm& window, std::function<std::string()> studio_pa
 void Watchdog::Shut() {
   // The PC may sleep again once the watchdog no longer watches.
   keep_awake_.WindowThere(false);
+  if (opened_) {
+    opened_->keeper.Stop();
+    // The file's last word: the studio is not watched any more. A reader that
+    // finds it knows the watchdog was closed rather than crashed.
+    if (metrics_) {
+      metrics_->Close(MetricsText(Metrics()));
+      for (const auto& [kind, line] : metrics_->TakeNews()) file_.Write(line);
+    }
+  }
   opened_.reset();
 }
 
@@ -135,6 +146,9 @@ void Watchdog::LoadOptions() {
   win32::TIniFile ini(SettingsPath());
   ApplyWatchdogOptions(ReadWatchdogOptions(ini), opened_->keeper, notifying_);
   notifier_.Start(ReadNotifyOptions(ini, notifying_), opened_->window, kNotifyNewsMessage, studio_path_);
+  if (const MetricsOptions metrics = ReadMetricsOptions(ini, notifying_); metrics.On()) {
+    metrics_ = std::make_unique<win32::MetricsFile>(metrics.folder);
+  }
   keep_awake_.SetOn(ReadWatchdogSwitch(ini, kKeepAwakeKey));
   // The rounds come from a timer of their own: the tick's second never pays for
   // them.
@@ -167,10 +181,65 @@ bool Watchdog::WindowThere() {
   const bool there = opened_->keeper.WindowThere();
   {
     const StepMeter::Timed timed(tick_meter_.get(), "heartbeat hand-over");
-    notifier_.StudioSeen(there);
+    notifier_.StudioWorks(opened_->keeper.Work());
   }
   keep_awake_.WindowThere(there);
+  if (metrics_) {
+    const StepMeter::Timed timed(tick_meter_.get(), "metrics");
+    WriteMetrics();
+  }
   return there;
+}
+
+namespace {
+
+// Seconds since 1970 (UTC) of now.
+double UnixSecondsNow() {
+  FILETIME now{};
+  ::GetSystemTimeAsFileTime(&now);
+  const std::uint64_t ticks = (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+  return static_cast<double>((ticks - 116444736000000000ULL) / 10000) / 1000.0;
+}
+
+}  // namespace
+
+MetricsSnapshot Watchdog::Metrics() {
+  MetricsSnapshot m;
+  const StudioKeeper& keeper = opened_->keeper;
+  m.work = keeper.Work();
+  m.restarts = keeper.Restarts();
+  if (m.work.reason != WorkReason::kStopped && keeper.WindowWasThere()) {
+    const StudioProcess& process = opened_->studio.Process();
+    if (process.Pid()) {
+      m.studio_start_seconds = process.StartUnixSeconds();
+      m.studio_memory_bytes = process.Memory().bytes;
+    }
+  }
+  if (const StationResults* last = station_.Last()) {
+    for (const CheckResult& check : *last) {
+      // The check's name is its risk's {event} without "pc-": "sign-in", "disk-space".
+      std::string_view name = EventRowOf(RowOf(check.check).risk)->notify_name;
+      if (name.starts_with("pc-")) name.remove_prefix(3);
+      m.checks.push_back({std::string(name), check.mark == Mark::kUnknown
+                                                 ? std::nullopt
+                                                 : std::optional<bool>(check.mark == Mark::kFine)});
+    }
+  }
+  m.notifications_waiting = notifier_.Waiting();
+  m.notifications_dropped = notifier_.Dropped();
+  m.version = ORVANTH_VERSION;
+  m.updated_seconds = UnixSecondsNow();
+  return m;
+}
+
+void Watchdog::WriteMetrics() {
+  for (const auto& [kind, line] : metrics_->TakeNews()) notifying_.Tell(kind, line);
+  const std::uint64_t now = ::GetTickCount64();
+  const WorkReason reason = opened_->keeper.Work().reason;
+  if (metrics_reason_ == reason && now - metrics_written_ms_ + 500 < kMetricsWriteMs) return;
+  metrics_reason_ = reason;
+  metrics_written_ms_ = now;
+  metrics_->Write(MetricsText(Metrics()));
 }
 
 bool Watchdog::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
@@ -181,6 +250,12 @@ bool Watchdog::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     return true;
   }
   return false;
+}
+
+void Watchdog::Closing() {
+  if (!opened_) return;
+  opened_->keeper.Stop();
+  notifier_.StudioWorks(opened_->keeper.Work());
 }
 
 void Watchdog::FlushAtSessionEnd() {

@@ -15,6 +15,8 @@
 
 #include "platform/moment.h"
 #include "platform/step_meter.h"
+#include "metrics/metrics_text.h"
+#include "metrics/win32/metrics_file.h"
 #include "platform/win32/clock.h"
 #include "station/station_round.h"
 #include "station/win32/station_system.h"
@@ -39,6 +41,8 @@ inline constexpr UINT kStudioEndedMessage = WM_APP + 0x200;
 inline constexpr UINT kTickNowMessage = WM_APP + 0x201;
 // Posted by the notifications' worker when it has news for the log.
 inline constexpr UINT kNotifyNewsMessage = WM_APP + 0x202;
+// The metrics file is written this often, and at each change of the studio's state.
+inline constexpr std::uint64_t kMetricsWriteMs = 15000;
 // What the end of the session allows the notifications still waiting.
 inline constexpr std::uint32_t kSessionEndNotifyMs = 1500;
 // Another start of the program asks the running one to come to the front.
@@ -80,7 +84,8 @@ class Watchdog {
   void SetKeepAwake(bool on);
   // A round of the station's checks now: each change told.
   void RunStationRound();
-  // The tick's window test: the keeper's, which the heartbeat hears too.
+  // The tick's window test: the keeper's; the heartbeat and the metrics hear
+  // whether the studio works.
   bool WindowThere();
   // What times the steps of the tick, for the benchmark: made when the
   // environment says ORVANTH_TICK_STEPS=1, its table written every 10 ticks to
@@ -90,6 +95,9 @@ class Watchdog {
   // request; true when handled, with `result`. Nothing before Open.
   bool HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
 
+  // The window closes for good: the studio is not watched from now on, which
+  // the close's own news says in {status} and {state}.
+  void Closing();
   // The end of the session: the events waiting get their time now.
   void FlushAtSessionEnd();
   // After the message loop: the events waiting get their time, and what is left
@@ -101,6 +109,12 @@ class Watchdog {
   // What the state box tells of the studio now: its window's process followed
   // like the tick's, and that process's start.
   StudioNow StudioForStateBox();
+  // The metrics as they stand now; the studio's process read only while its
+  // window is there.
+  MetricsSnapshot Metrics();
+  // The metrics file ([Metrics] Folder): its news to the log, and the file
+  // written every kMetricsWriteMs and at each change of the studio's state.
+  void WriteMetrics();
 
   win32::TApplication& application_;
   LogFile& file_;
@@ -115,6 +129,9 @@ class Watchdog {
   StationRound station_;
   const Moment* next_restart_ = nullptr;
   std::unique_ptr<StepMeter> tick_meter_;
+  std::unique_ptr<win32::MetricsFile> metrics_;
+  std::optional<WorkReason> metrics_reason_;  // the state the file says
+  std::uint64_t metrics_written_ms_ = 0;      // when, on the steady count
   std::unique_ptr<Opened> opened_;
 };
 

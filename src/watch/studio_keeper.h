@@ -150,6 +150,8 @@ class StudioKeeper {
 
   // Whether the studio works, as the latest tick decided (watch/studio_work_rule).
   const StudioWork& Work() const { return work_; }
+  // Whether the latest tick found the studio's window.
+  bool WindowWasThere() const { return known_.window != 0; }
   // The watchdog closes: the studio is not watched any more.
   void Stop();
   // The studio's restarts since the start, by cause.

@@ -523,7 +523,7 @@ TEST_F(Program, TheLogTellsTheRelaunchOfAKilledStudioWithItsProcess) {
         "  Launching " + studio_path_ + " in " + Narrow(studio_.parent_path().wstring()) +
             "\\, after the studio's process ended\r\n",
         found,
-        std::string("  Settings saved: studio "), std::string("  Ended: the window was closed\r\n")}) {
+        std::string("  Settings saved: studio "), std::string("  Ended: the window was closed; the studio is not watched any more\r\n")}) {
     EXPECT_NE(log.find(event), std::string::npos) << event << "\n" << log;
   }
   EXPECT_LT(log.find(running), log.find("  Launching ")) << "the window at the start comes before the relaunch";
@@ -1219,12 +1219,13 @@ TEST_F(Program, TheStartAndTheEndGoToTheEventLogUnderTheProgramsSource) {
   const size_t start_begin = log.rfind("  RestartOrvanth ", start_end);
   ASSERT_NE(start_begin, std::string::npos) << log;
   const std::string started = log.substr(start_begin + 2, start_end + start_tail.size() - 2 - (start_begin + 2));
-  const std::string ended = "Ended: the window was closed";
+  const std::string ended = "Ended: the window was closed; the studio is not watched any more";
   ASSERT_NE(log.find("  " + ended + "\r\n"), std::string::npos) << log;
   const std::vector<ReportedEvent> events = ReportedEvents(debug_output);
   ASSERT_GE(events.size(), 2u) << debug_output;
   EXPECT_EQ(events.front(), (ReportedEvent{EVENTLOG_INFORMATION_TYPE, 1000, AsWinePrintsIt(started)})) << debug_output;
-  EXPECT_EQ(events.back(), (ReportedEvent{EVENTLOG_INFORMATION_TYPE, 1001, AsWinePrintsIt(ended)})) << debug_output;
+  // A person's close is a warning of its own: nothing watches the studio now.
+  EXPECT_EQ(events.back(), (ReportedEvent{EVENTLOG_WARNING_TYPE, 2009, AsWinePrintsIt(ended)})) << debug_output;
 }
 
 TEST_F(Program, DISABLED_RelaunchDelayAfterAnOutsideEnd) {

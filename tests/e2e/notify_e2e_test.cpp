@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -368,6 +369,74 @@ TEST_F(Notifications, TheTestItemDoesNothingWithoutAUrl) {
   EXPECT_EQ(requests[0].target, "/beat");
   EXPECT_FALSE(LogHas("Test notification")) << LogOf(scratch_.path());
   EXPECT_TRUE(Closes(window));
+}
+
+// A studio left hung (RestartHung=0) stops the beats to HeartbeatUrl: once it
+// has not worked for the grace, they go to HeartbeatDownUrl with its state, and
+// when it answers again they come back to HeartbeatUrl at once. Nothing ends it.
+TEST_F(Notifications, AHungStudioSendsTheBeatsToTheDownAddressUntilItAnswers) {
+  WriteNotifySettings("HeartbeatUrl=" + server_.Url("/up?s={status}") + "\r\nHeartbeatDownUrl=" +
+                      server_.Url("/down?s={status}&m={state}") + "\r\nHeartbeatMinutes=1\r\n");
+  DWORD studio = 0;
+  const HWND window = StartBesideTheStudio(studio);
+  ASSERT_TRUE(studio);
+  ASSERT_TRUE(server_.WaitForRequests(1, 10s)) << "no beat at the window found\n" << LogOf(scratch_.path());
+  EXPECT_EQ(server_.Requests().at(0).target, "/up?s=up");
+  const HWND studio_window = testing::FindTargetWindow();
+  ASSERT_TRUE(studio_window);
+  ::PostMessageW(studio_window, ::RegisterWindowMessageW(L"OrvanthStandIn.Hang"), 70000, 0);
+  const auto hung_at = std::chrono::steady_clock::now();
+  // Found hung within 20 s (a question every 15 s, 5 s without an answer),
+  // then 30 s of grace: the down beat within 50 s, with margin.
+  auto down_index = [&]() -> std::optional<std::size_t> {
+    const std::vector<HttpRequestSeen> requests = server_.Requests();
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+      if (requests[i].target.starts_with("/down")) return i;
+    }
+    return std::nullopt;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return down_index().has_value(); }, 65s)) << LogOf(scratch_.path());
+  const long long down_after = MsBetween(hung_at, std::chrono::steady_clock::now());
+  std::printf("the down beat came %lld ms after the studio stopped reading its messages\n", down_after);
+  EXPECT_GE(down_after, 30000) << "not before the grace";
+  const std::vector<HttpRequestSeen> at_down = server_.Requests();
+  EXPECT_TRUE(at_down[*down_index()].target.starts_with("/down?s=down&m=hung%3A%20no%20answer%20for%20"))
+      << at_down[*down_index()].target;
+  EXPECT_TRUE(Answers(window));
+  // The hang ends at 70 s: the next beat is up, at once.
+  ASSERT_TRUE(WaitUntil([&] { return server_.Requests().back().target == "/up?s=up"; }, 50s))
+      << LogOf(scratch_.path());
+  const std::vector<HttpRequestSeen> requests = server_.Requests();
+  for (std::size_t i = *down_index(); i + 1 < requests.size(); ++i) {
+    EXPECT_TRUE(requests[i].target.starts_with("/down")) << "no beat up while it was down: " << requests[i].target;
+  }
+  EXPECT_TRUE(testing::ProcessAlive(studio)) << "RestartHung=0: left alone";
+  const std::string log = LogOf(scratch_.path());
+  EXPECT_NE(log.find("The studio has not worked for 1 min: hung: no answer for "), std::string::npos) << log;
+  EXPECT_TRUE(Closes(window));
+}
+
+// A missing studio file, with the default Events: its opening (an error) goes
+// out, and so does its end when the file is back (information, which the
+// default leaves out), naming the opening in {opened}.
+TEST_F(Notifications, AMissingFileAndItsReturnOpenAndCloseAtTheServer) {
+  const std::filesystem::path missing = scratch_.path() / L"later" / L"OrvanthStudio.exe";
+  WriteSettings(win32::Narrow(missing.wstring()), TimeText(EncodeTimeOfDay(6, 30, 0, 0)),
+                "[Notify]\r\nUrl=" + server_.Url("/e?e={event}&o={opened}&s={status}") + "\r\n");
+  Start();
+  const HWND window = Window();
+  ASSERT_TRUE(server_.WaitForRequests(1, 10s)) << LogOf(scratch_.path());
+  EXPECT_EQ(server_.Requests().at(0).target, "/e?e=file-missing&o=&s=down");
+  PlaceStudio(missing);
+  ASSERT_TRUE(server_.WaitForRequests(2, 25s)) << LogOf(scratch_.path());
+  EXPECT_EQ(server_.Requests().at(1).target, "/e?e=trouble-ended&o=file-missing&s=down")
+      << "told as the launch is taken, before its window";
+  testing::Pump(2s);
+  EXPECT_EQ(server_.Requests().size(), 2u) << "nothing else at error,warning";
+  EXPECT_TRUE(Closes(window));
+  // The close by a person is a warning: it goes out within the close's 2 s.
+  ASSERT_TRUE(server_.WaitForRequests(3, 5s)) << LogOf(scratch_.path());
+  EXPECT_EQ(server_.Requests().at(2).target, "/e?e=closed&o=&s=down") << "the studio is not watched any more";
 }
 
 // A measurement, not a check, run by hand for the figures it prints: a studio

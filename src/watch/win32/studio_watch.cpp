@@ -264,6 +264,17 @@ std::string StudioProcess::End() {
   return win32::ErrorText(error);
 }
 
+std::optional<double> StudioProcess::StartUnixSeconds() const {
+  if (!handle_) return std::nullopt;
+  FILETIME created{};
+  if (calls_.CreationTime(handle_, created) != ERROR_SUCCESS) return std::nullopt;
+  // FILETIME counts 100 ns from 1601; 1970 is 11644473600 s later.
+  const std::uint64_t ticks = (static_cast<std::uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+  constexpr std::uint64_t kTicksTo1970 = 116444736000000000ULL;
+  if (ticks < kTicksTo1970) return std::nullopt;
+  return static_cast<double>((ticks - kTicksTo1970) / 10000) / 1000.0;
+}
+
 ProcessStart StudioProcess::StartTime() const {
   // A studio of this user running as administrator tells its times too; another
   // user's is usually refused at the open, and the box then says why.

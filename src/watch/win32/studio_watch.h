@@ -159,6 +159,9 @@ class StudioProcess {
   // system's reason (access denied for a handle without the right to end).
   std::string End();
   ProcessStart StartTime() const;
+  // The start in seconds since 1970 (UTC), for the metrics; none when the
+  // system would not tell.
+  std::optional<double> StartUnixSeconds() const;
   // The exit code once the process has ended. A process still running reads
   // STILL_ACTIVE, which a process may also end with: the handle then tells.
   ProcessExit ExitCode() const;

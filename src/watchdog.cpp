@@ -291,6 +291,7 @@ StudioNow Watchdog::StudioForStateBox() {
   }
   studio.memory_limit_mb = opened_->keeper.MaxMemoryMB();
   studio.crash_loop = opened_->keeper.CrashLoopNow();
+  studio.work = opened_->keeper.Work().reason;
   // The PC as it stands now: the box's click pays for a round.
   RunStationRound();
   studio.pc_lines = StateLines(*station_.Last());

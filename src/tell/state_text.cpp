@@ -102,9 +102,25 @@ std::string FormatStateDuration(double seconds) {
   return std::to_string(minutes / 60) + " ч " + (rest < 10 ? "0" : "") + std::to_string(rest) + " мин";
 }
 
+namespace {
+
+// "Не работает: программа зависла.": a studio whose window stands but does not
+// work, in the words of the cause that the watchdog would end it for.
+std::string NotWorkingLine(const StudioState& state) {
+  if (!state.pid) return {};
+  const std::optional<Cause> cause = state.work == WorkReason::kHung      ? std::optional<Cause>(Cause::kHung)
+                                     : state.work == WorkReason::kBlocked ? std::optional<Cause>(Cause::kBox)
+                                                                          : std::nullopt;
+  if (!cause) return {};
+  return "Не работает: " + std::string(RowOf(*cause).last_restart_words) + ".\n";
+}
+
+}  // namespace
+
 std::string StateText(const StudioState& state) {
   std::string text = "Программа: " + (state.studio_path.empty() ? std::string("путь не задан") : state.studio_path) +
-                     "\n" + StudioLine(state) + "\n" + (state.pid ? MemoryLine(state) + "\n" : "") +
+                     "\n" + StudioLine(state) + "\n" + NotWorkingLine(state) +
+                     (state.pid ? MemoryLine(state) + "\n" : "") +
                      (state.crash_loop ? LoopLine(*state.crash_loop) + "\n" : "") + "\n";
   text += "Следующий ежедневный перезапуск: " + FormatStateMoment(state.next_restart) + ".\n";
   const StudioHistory& history = state.history;

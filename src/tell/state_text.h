@@ -10,6 +10,7 @@
 
 #include "platform/moment.h"
 #include "tell/studio_history.h"
+#include "tell/studio_work.h"
 
 namespace orvanth {
 
@@ -43,6 +44,9 @@ struct StudioState {
   Moment next_restart = 0;
   // The crash loop, while it lasts.
   std::optional<LoopState> crash_loop;
+  // Why a studio whose window is there does not work (hung, behind its box);
+  // works or unknown: nothing is said.
+  WorkReason work = WorkReason::kWorks;
   StudioHistory history;
   std::string log_path;
   // Why a file of the log could not be read (the counts then miss its lines);

@@ -128,6 +128,15 @@ TEST(StateText, EachStateHasItsLine) {
       {"start time refused without a reason", [](StudioState& s) { s.started.reset(); },
        "\nРаботает, процесс 4120; время запуска система не сообщила.\n", "Работает с"},
       {"no path set", [](StudioState& s) { s.studio_path.clear(); }, "Программа: путь не задан\n", "OrvanthStudio"},
+      {"its window there, hung", [](StudioState& s) { s.work = WorkReason::kHung; },
+       "процесс 4120.\nНе работает: программа зависла.\nПамять", "Не запущена"},
+      {"its window there, behind its box", [](StudioState& s) { s.work = WorkReason::kBlocked; },
+       "процесс 4120.\nНе работает: программа остановлена окном сообщения.\nПамять", "Не работает: программа зависла"},
+      {"no window: the log's reason alone", [](StudioState& s) {
+         s.pid = 0;
+         s.work = WorkReason::kHung;
+       },
+       "\nНе запущена.\n", "Не работает"},
       {"a crash loop, waiting",
        [](StudioState& s) {
          s.pid = 0;

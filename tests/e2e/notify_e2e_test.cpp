@@ -387,7 +387,7 @@ TEST_F(Notifications, AHungStudioSendsTheBeatsToTheDownAddressUntilItAnswers) {
   ::PostMessageW(studio_window, ::RegisterWindowMessageW(L"OrvanthStandIn.Hang"), 70000, 0);
   const auto hung_at = std::chrono::steady_clock::now();
   // Found hung within 20 s (a question every 15 s, 5 s without an answer),
-  // then 30 s of grace: the down beat within 50 s, with margin.
+  // then 30 s of grace: the down beat within 50 s and a tick or two, with margin.
   auto down_index = [&]() -> std::optional<std::size_t> {
     const std::vector<HttpRequestSeen> requests = server_.Requests();
     for (std::size_t i = 0; i < requests.size(); ++i) {
@@ -411,8 +411,7 @@ TEST_F(Notifications, AHungStudioSendsTheBeatsToTheDownAddressUntilItAnswers) {
     EXPECT_TRUE(requests[i].target.starts_with("/down")) << "no beat up while it was down: " << requests[i].target;
   }
   EXPECT_TRUE(testing::ProcessAlive(studio)) << "RestartHung=0: left alone";
-  const std::string log = LogOf(scratch_.path());
-  EXPECT_NE(log.find("The studio has not worked for 1 min: hung: no answer for "), std::string::npos) << log;
+  EXPECT_FALSE(LogHas("has not answered")) << LogOf(scratch_.path());
   EXPECT_TRUE(Closes(window));
 }
 

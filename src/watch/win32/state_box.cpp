@@ -20,6 +20,7 @@ StudioState ReadStudioState(const StudioNow& studio, const std::string& log_path
   }
   state.memory_limit_mb = studio.memory_limit_mb;
   state.crash_loop = studio.crash_loop;
+  state.work = studio.work;
   state.pc_lines = studio.pc_lines;
   state.log_path = log_path;
   auto read = [&](const std::string& path) {

@@ -27,6 +27,7 @@ struct StudioNow {
   ProcessMemory memory;  // its commit charge, through the same handle
   unsigned memory_limit_mb = 0;  // MaxMemoryMB: 0 for no limit
   std::optional<LoopState> crash_loop;  // while the studio ends soon after each launch
+  WorkReason work = WorkReason::kWorks;  // whether it works, as the latest tick decided
   std::vector<std::string> pc_lines;  // the station's, the risks first
 };
 

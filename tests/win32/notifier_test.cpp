@@ -142,20 +142,23 @@ TEST(Notifier, TheTestGoesAheadOfTheEventsAndItsAnswerComesWithTheNews) {
   EXPECT_EQ(server->Count(), 3u) << "nothing went twice";
 }
 
-TEST(Notifier, TheHeartbeatGoesAtTheWindowFoundAndNotAgainBeforeItsPeriod) {
+TEST(Notifier, TheHeartbeatGoesWhenTheStudioWorksAndNotAgainBeforeItsPeriod) {
   auto server = std::make_shared<HeldServer>();
   Notifier notifier(SendTo(server));
   NotifyOptions options;
-  options.heartbeat_url = "http://127.0.0.1:9/beat";
+  options.heartbeat_url = "http://127.0.0.1:9/beat?s={status}";
+  options.heartbeat_down_url = "http://127.0.0.1:9/down?m={state}";
   notifier.Start(options, nullptr, 0, {});
   EXPECT_FALSE(notifier.CanTest()) << "no event address";
-  notifier.StudioSeen(false);
-  notifier.StudioSeen(true);
+  const StudioWork works{WorkReason::kWorks, "works"};
+  notifier.StudioWorks(StudioWork{WorkReason::kStarting, "starting"});
+  notifier.StudioWorks(works);
   ASSERT_TRUE(testing::WaitUntil([&] { return server->Count() == 1; }, 5s));
-  notifier.StudioSeen(true);
+  notifier.StudioWorks(works);
+  notifier.StudioWorks(StudioWork{WorkReason::kHung, "hung: no answer for 6 s"});  // within the grace
   notifier.Notify(LogEvent::kStudioCrashed, "no address for events");
   testing::Pump(500ms);
-  EXPECT_EQ(server->Urls(), (std::vector<std::string>{"GET http://127.0.0.1:9/beat"}));
+  EXPECT_EQ(server->Urls(), (std::vector<std::string>{"GET http://127.0.0.1:9/beat?s=up"}));
 }
 
 // A request that does not come back is not waited for past the close's time;

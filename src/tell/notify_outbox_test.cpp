@@ -286,6 +286,42 @@ TEST(NotifyOutbox, TheCloseTriesTheWaitingOnceEachAndNamesWhatIsLeft) {
   EXPECT_EQ(busy.box.CloseLine(), "Closing with 1 notification not sent: crashed");
 }
 
+// Notifications undelivered for an hour are an event of their own, told once
+// (2007), and so is their delivery after it (1023); a shorter failure tells
+// neither. Every event dropped counts.
+TEST(NotifyOutbox, AnHourWithoutDeliveryIsToldOnceAndItsEndToo) {
+  Worker w;
+  w.box.Add(Event("crashed"));
+  ASSERT_TRUE(w.Answer(kBusy));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(w.WaitAndAnswer(kBusy));  // 10 s, 30 s, 1 min
+  ASSERT_TRUE(w.WaitAndAnswer(kOk));
+  EXPECT_TRUE(w.box.TakeEvents().empty()) << "a few minutes tell no event";
+
+  w.box.Add(Event("hung"));
+  w.box.Add(Event("relaunched"));
+  ASSERT_TRUE(w.Answer(kTimedOut));
+  while (w.now < 61 * kMinute) ASSERT_TRUE(w.WaitAndAnswer(kBusy));
+  std::vector<std::pair<LogEvent, std::string>> events = w.box.TakeEvents();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].first, LogEvent::kNotifyFailing);
+  EXPECT_EQ(events[0].second.rfind("Notifications to https://ntfy.example/studio have not been delivered for 1 h", 0),
+            0u)
+      << events[0].second;
+  EXPECT_NE(events[0].second.find("(HTTP 503): 2 waiting"), std::string::npos) << events[0].second;
+  ASSERT_TRUE(w.WaitAndAnswer(kBusy));
+  EXPECT_TRUE(w.box.TakeEvents().empty()) << "once";
+  ASSERT_TRUE(w.WaitAndAnswer(kOk));
+  events = w.box.TakeEvents();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].first, LogEvent::kNotifyDelivered);
+  EXPECT_EQ(events[0].second.rfind("Notifications to https://ntfy.example/studio are delivered again, after 1 h", 0),
+            0u)
+      << events[0].second;
+  EXPECT_EQ(w.box.Dropped(), 0u);
+  ASSERT_TRUE(w.Answer(kNotFound));
+  EXPECT_EQ(w.box.Dropped(), 1u) << "a 4xx drops the event";
+}
+
 TEST(NotifyOutbox, KindsAreNamedInTheOrderTheyCameWithTheirCounts) {
   EXPECT_EQ(EventKinds({}), "");
   EXPECT_EQ(EventKinds({"crashed"}), "crashed");

@@ -172,6 +172,7 @@ void TForm1::DoSessionEnd(bool close_app) {
   } catch (const std::exception&) {
     // Already in the log; the session goes on ending.
   }
+  watchdog_.Closing();
   if (!close_app) {
     log_.Tell(LogEvent::kEnded, "Ended: the Windows session ended");
     watchdog_.FlushAtSessionEnd();

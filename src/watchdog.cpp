@@ -89,6 +89,10 @@ struct Watchdog::Opened {
     station_timer.SetEnabled(false);
   }
   HWND window;
+  // Declared before the keeper, so destroyed after it: the questions' answers,
+  // whose callbacks reach into the keeper's hung watch and probe, are forgotten
+  // with the studio, and none is handled between the two (the answers come only
+  // through the message loop).
   win32::SystemStudio studio;
   StudioKeeper keeper;
   SystemMenu menu;
@@ -128,16 +132,18 @@ void Watchdog::Open(win32::TForm& window, std::function<std::string()> studio_pa
 void Watchdog::Shut() {
   // The PC may sleep again once the watchdog no longer watches.
   keep_awake_.WindowThere(false);
-  if (opened_) {
-    opened_->keeper.Stop();
-    // The file's last word: the studio is not watched any more. A reader that
-    // finds it knows the watchdog was closed rather than crashed.
-    if (metrics_) {
-      metrics_->Close(MetricsText(Metrics()));
-      for (const auto& [kind, line] : metrics_->TakeNews()) file_.Write(line);
-    }
-  }
+  CloseMetrics();
   opened_.reset();
+}
+
+void Watchdog::CloseMetrics() {
+  if (!metrics_ || !opened_ || metrics_closed_) return;
+  metrics_closed_ = true;
+  opened_->keeper.Stop();
+  // The file's last word: the studio is not watched any more. A reader that
+  // finds it knows the watchdog was closed rather than crashed.
+  metrics_->Close(MetricsText(Metrics()), kMetricsCloseMs);
+  for (const auto& [kind, line] : metrics_->TakeNews()) file_.Write(line);
 }
 
 StudioKeeper& Watchdog::Keeper() { return opened_->keeper; }
@@ -256,16 +262,22 @@ void Watchdog::Closing() {
   if (!opened_) return;
   opened_->keeper.Stop();
   notifier_.StudioWorks(opened_->keeper.Work());
+  // Handed over now, written by the file's own thread while the rest closes.
+  if (metrics_ && !metrics_closed_) metrics_->Write(MetricsText(Metrics()));
 }
 
 void Watchdog::FlushAtSessionEnd() {
   // The session may end the process as soon as the window's answer returns:
-  // the events waiting get their time now, within what Windows allows a
-  // program here.
+  // the metrics file's last word and the events waiting get their time now,
+  // within what Windows allows a program here.
+  if (metrics_ && !metrics_closed_) metrics_->Flush(kSessionEndMetricsMs);
   for (const std::string& line : notifier_.Close(kSessionEndNotifyMs)) notifying_.Write(line);
 }
 
 void Watchdog::Close(int exit_code) {
+  // The metrics file's last word first: a request still under way below ends
+  // the process.
+  CloseMetrics();
   // The close gives the events still waiting two seconds at most, and the log
   // names what is left.
   for (const std::string& line : notifier_.Close()) file_.Write(line);

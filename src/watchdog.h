@@ -43,6 +43,9 @@ inline constexpr UINT kTickNowMessage = WM_APP + 0x201;
 inline constexpr UINT kNotifyNewsMessage = WM_APP + 0x202;
 // The metrics file is written this often, and at each change of the studio's state.
 inline constexpr std::uint64_t kMetricsWriteMs = 15000;
+// What the close allows the metrics file's last word, and the session's end.
+inline constexpr std::uint32_t kMetricsCloseMs = 1000;
+inline constexpr std::uint32_t kSessionEndMetricsMs = 500;
 // What the end of the session allows the notifications still waiting.
 inline constexpr std::uint32_t kSessionEndNotifyMs = 1500;
 // Another start of the program asks the running one to come to the front.
@@ -115,6 +118,8 @@ class Watchdog {
   // The metrics file ([Metrics] Folder): its news to the log, and the file
   // written every kMetricsWriteMs and at each change of the studio's state.
   void WriteMetrics();
+  // The metrics file's last word ("stopped"), written and waited for; once.
+  void CloseMetrics();
 
   win32::TApplication& application_;
   LogFile& file_;
@@ -131,6 +136,7 @@ class Watchdog {
   std::unique_ptr<StepMeter> tick_meter_;
   std::unique_ptr<win32::MetricsFile> metrics_;
   std::optional<WorkReason> metrics_reason_;  // the state the file says
+  bool metrics_closed_ = false;
   std::uint64_t metrics_written_ms_ = 0;      // when, on the steady count
   std::unique_ptr<Opened> opened_;
 };

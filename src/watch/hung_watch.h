@@ -69,9 +69,11 @@ class HungWatch {
     asked_ = false;
     ask_at_once_ = true;
   }
-  // How long the question on its way has waited at `now_ms`; none when none is.
+  // How long the question on its way has waited at `now_ms`; none when none
+  // is, or when the window has never answered (a studio still starting, or one
+  // whose messages Windows drops: its silence tells nothing).
   std::optional<std::uint64_t> WaitingMs(std::uint64_t now_ms) const {
-    if (!asked_ || now_ms < asked_at_ms_) return std::nullopt;
+    if (!asked_ || !last_answer_ms_ || now_ms < asked_at_ms_) return std::nullopt;
     return now_ms - asked_at_ms_;
   }
   // Whole seconds since the last answer; 0 when the window never answered.

@@ -47,12 +47,16 @@ void WorkProbe::Tick(StudioWindow seen, std::uint64_t now_ms, bool ask) {
     watched_ = seen;
     last_ask_ms_.reset();
     asked_at_ms_.reset();
+    answered_ = false;
   }
   if (seen.window == 0 || !ask || asked_at_ms_) return;
   if (last_ask_ms_ && now_ms - *last_ask_ms_ + kEarlyTickMs < kWorkLookMs) return;
   last_ask_ms_ = now_ms;
   const std::optional<std::string> refused = questions_.Ask(seen, [this, seen](StudioWindow answered) {
-    if (answered == watched_ && seen == watched_) asked_at_ms_.reset();
+    if (answered == watched_ && seen == watched_) {
+      asked_at_ms_.reset();
+      answered_ = true;
+    }
   });
   // A window that cannot be asked (one of higher rights) is never taken for
   // hung: the hung condition tells it once when it is on.
@@ -60,7 +64,7 @@ void WorkProbe::Tick(StudioWindow seen, std::uint64_t now_ms, bool ask) {
 }
 
 std::optional<std::uint64_t> WorkProbe::SilentMs(std::uint64_t now_ms) const {
-  if (!asked_at_ms_ || now_ms < *asked_at_ms_) return std::nullopt;
+  if (!answered_ || !asked_at_ms_ || now_ms < *asked_at_ms_) return std::nullopt;
   return now_ms - *asked_at_ms_;
 }
 

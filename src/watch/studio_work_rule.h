@@ -54,12 +54,15 @@ class WorkProbe {
   // probe asks. A question when kWorkLookMs have passed since the last, or at
   // once for another window.
   void Tick(StudioWindow seen, std::uint64_t now_ms, bool ask);
-  // How long the question on its way has waited; none when none is.
+  // How long the question on its way has waited; none when none is, or when
+  // the window has never answered: a studio still starting, or one of higher
+  // rights whose messages Windows drops without a word, is never taken for hung.
   std::optional<std::uint64_t> SilentMs(std::uint64_t now_ms) const;
 
  private:
   WindowQuestions& questions_;
   StudioWindow watched_;
+  bool answered_ = false;  // the window watched has answered once
   std::optional<std::uint64_t> last_ask_ms_;
   std::optional<std::uint64_t> asked_at_ms_;  // the question on its way
 };

@@ -95,10 +95,29 @@ TEST(StudioWork, WithRestartHungTheConditionsQuestionsTellIt) {
   for (std::uint64_t s = 0; s <= 59; ++s) {
     k.studio.now_ms = s * 1000;
     ASSERT_TRUE(k.Tick());
+    if (s == 0) k.studio.AnswerAll();
   }
-  EXPECT_EQ(std::count(k.studio.calls.begin(), k.studio.calls.end(), "ask"), 1);
-  EXPECT_EQ(k.keeper.Work().words, "hung: no answer for 59 s");
+  EXPECT_EQ(std::count(k.studio.calls.begin(), k.studio.calls.end(), "ask"), 2) << "at 0 and 5 s";
+  EXPECT_EQ(k.keeper.Work().words, "hung: no answer for 54 s");
   EXPECT_EQ(k.log.lines, (std::vector<std::string>{"Studio window found: process 4120"}));
+}
+
+// A window that has never answered (a studio still starting, or one of higher
+// rights whose messages Windows drops) is never taken for hung, by the probe
+// or by the hung watch; its first answer starts the count.
+TEST(StudioWork, AWindowThatNeverAnsweredIsNeverTakenForHung) {
+  for (const bool restart_hung : {false, true}) {
+    SCOPED_TRACE(restart_hung);
+    Keeper k;
+    k.keeper.SetHungOptions(restart_hung, 60);
+    for (std::uint64_t s = 0; s <= 120; ++s) {
+      k.studio.now_ms = s * 1000;
+      ASSERT_TRUE(k.Tick());
+      ASSERT_TRUE(k.keeper.Work().Works()) << s;
+    }
+    EXPECT_EQ(std::count(k.studio.calls.begin(), k.studio.calls.end(), "ask"), 1) << "one question waits";
+    EXPECT_FALSE(k.log.Has("has not worked"));
+  }
 }
 
 // Without a window: a missing file, then a launch (starting), the window

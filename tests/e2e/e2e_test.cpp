@@ -916,16 +916,19 @@ TEST_F(Program, AStudioAboveItsMemoryLimitIsRestartedWithItsFigureInTheLog) {
 // BlockedMinutes and left alone; the item chosen, its key written at once and
 // the studio ended at the next tick and launched again, the box's text in the log.
 // The studio's window stays all through the box's minute, so the same run shows
-// the heartbeat: a GET when the window is found, then one HeartbeatMinutes
-// later, none between, and no line in the log for either. Each check waits on a
-// real minute of the program's; one run serves both.
+// the heartbeat: a GET when the studio is found working; once the box has
+// stopped it for the grace, the beats go to the down address, one
+// HeartbeatMinutes after the other, none up between and no line in the log for
+// any; the studio started again works, and the beat is up at once. Each check
+// waits on a real minute of the program's; one run serves both.
 TEST_F(Program, AStudioStoppedByItsBoxIsToldThenRestartedWhenTheItemIsOnTheHeartbeatGoingEachMinute) {
   testing::HttpTestServer server;
   HWND window = nullptr;
   const auto started_at = std::chrono::steady_clock::now();
   // Without the dump, which Wine writes in seconds (its own test has one).
   const auto first = WatchFound("[Watchdog]\r\nDumps=0\r\nBlockedMinutes=1\r\n[Notify]\r\nHeartbeatUrl=" +
-                                    server.Url("/beat?e={event}&h={host}") + "\r\nHeartbeatMinutes=1\r\n",
+                                    server.Url("/beat?e={event}&h={host}") + "\r\nHeartbeatDownUrl=" +
+                                    server.Url("/down?s={status}&m={state}") + "\r\nHeartbeatMinutes=1\r\n",
                                 &window);
   ASSERT_TRUE(first);
   ASSERT_TRUE(server.WaitForRequests(1, 10s)) << "no heartbeat at the window found\n" << LogOf(scratch_.path());
@@ -950,23 +953,31 @@ TEST_F(Program, AStudioStoppedByItsBoxIsToldThenRestartedWhenTheItemIsOnTheHeart
   std::printf("the box told %.1f s after it was shown\n", seconds);
   EXPECT_GE(seconds, 58.0);
   EXPECT_TRUE(window_answered) << "the watchdog's window stopped answering";
-  ASSERT_TRUE(server.WaitForRequests(2, 30s)) << "no second heartbeat\n" << LogOf(scratch_.path());
-  const long long period_ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(server.Requests()[1].at - first_beat_at).count();
-  std::printf("second heartbeat %lld ms after the first\n", period_ms);
+  // The box stops the studio: found within 5 s, then 30 s of grace; the next
+  // down beat a minute after the first.
+  ASSERT_TRUE(server.WaitForRequests(3, 45s)) << "no second down beat\n" << LogOf(scratch_.path());
+  const std::vector<testing::HttpRequestSeen> beats = server.Requests();
+  const long long down_ms = std::chrono::duration_cast<std::chrono::milliseconds>(beats[1].at - shown_at).count();
+  const long long period_ms = std::chrono::duration_cast<std::chrono::milliseconds>(beats[2].at - beats[1].at).count();
+  std::printf("the first down beat %lld ms after the box was shown, the second %lld ms after it\n", down_ms,
+              period_ms);
   RecordProperty("heartbeat_period_ms", std::to_string(period_ms));
+  EXPECT_GE(down_ms, 29000) << "not within the grace";
+  EXPECT_LE(down_ms, 50000);
   EXPECT_GE(period_ms, 50000);
   EXPECT_LE(period_ms, 75000);
-  testing::Pump(3s);
   std::string log = LogOf(scratch_.path());
   EXPECT_EQ(log.find(shown + "\r\n"), log.rfind(shown)) << "told more than once\n" << log;
   EXPECT_TRUE(testing::ProcessAlive(*first)) << "ended with the item off";
   EXPECT_EQ(testing::ReadStandInLog(studio_.parent_path()).size(), starts);
-  const std::vector<testing::HttpRequestSeen> beats = server.Requests();
-  ASSERT_EQ(beats.size(), 2u) << "a heartbeat between";
+  ASSERT_EQ(beats.size(), 3u) << "a heartbeat between";
+  EXPECT_EQ(beats[0].target, "/beat?e=heartbeat&h=" + testing::PercentEncoded(testing::HostName()));
+  for (const std::size_t i : {1, 2}) {
+    EXPECT_TRUE(beats[i].target.starts_with("/down?s=down&m=blocked%3A%20the%20box%20%27Orvanth%20Studio%3A%20"))
+        << beats[i].target;
+  }
   for (const testing::HttpRequestSeen& beat : beats) {
     EXPECT_EQ(beat.method, "GET");
-    EXPECT_EQ(beat.target, "/beat?e=heartbeat&h=" + testing::PercentEncoded(testing::HostName()));
     EXPECT_EQ(beat.body, "");
   }
   EXPECT_EQ(log.find("eartbeat"), std::string::npos) << "a delivered heartbeat writes no line\n" << log;
@@ -985,6 +996,8 @@ TEST_F(Program, AStudioStoppedByItsBoxIsToldThenRestartedWhenTheItemIsOnTheHeart
   EXPECT_NE(log.find(shown + ": ending process " + std::to_string(*first) + "\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find(", after the studio was stopped by a box\r\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("ended: exit code"), std::string::npos) << "the watchdog's own end told as an end\n" << log;
+  ASSERT_TRUE(server.WaitForRequests(4, 10s)) << "no beat for the studio started again\n" << log;
+  EXPECT_EQ(server.Requests()[3].target, beats[0].target) << "up at once";
 
   ::SendMessageW(window, WM_SYSCOMMAND, kRestartBlockedCommand, 0);
   EXPECT_NE(Settings().find("RestartBlocked=0\r\n"), std::string::npos) << Settings();

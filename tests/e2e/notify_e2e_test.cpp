@@ -293,7 +293,7 @@ TEST_F(Notifications, AServerThatNeverAnswersHoldsUpNeitherTheWindowNorTheRelaun
   RecordProperty("close_ms", std::to_string(close_ms));
   EXPECT_LE(close_ms, 5000);
   const std::string log = LogOf(scratch_.path());
-  EXPECT_NE(log.find("  Closing with 3 notifications not sent: started, relaunched, ended\r\n"), std::string::npos)
+  EXPECT_NE(log.find("  Closing with 3 notifications not sent: started, relaunched, closed\r\n"), std::string::npos)
       << log;
 }
 

@@ -365,7 +365,7 @@ TEST_F(MessageTable, EachReportedIdHasAMessageThatIsTheTextItself) {
       EXPECT_EQ(error, DWORD{ERROR_SUCCESS});
     }
   }
-  EXPECT_EQ(reported_kinds, 34);
+  EXPECT_EQ(reported_kinds, 41);
 }
 
 // The check above would pass on a module that answers any ID: one the program

@@ -179,8 +179,11 @@ TEST(MetricsFile, EachStepRefusedWithEachErrorIsToldOnceAndLeavesTheOldFileWhole
           return 0;
         });
       }
-      const bool passing =
-          error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+      // A move over a reader's file is refused with access denied for a
+      // moment; a create so refused is the folder's rights (or a temporary
+      // file left hidden, deleted before one more try), which no wait changes.
+      const bool passing = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+                           (error == ERROR_ACCESS_DENIED && step == Step::kMove);
       const bool retried = passing && (step == Step::kCreate || step == Step::kMove);
       EXPECT_EQ(calls.pauses, retried ? 3 * (MetricsFile::kRetryTries - 1) : 0);
       if (retried) {
@@ -215,6 +218,28 @@ TEST(MetricsFile, EachStepRefusedWithEachErrorIsToldOnceAndLeavesTheOldFileWhole
 
 // A reader that holds the file open refuses its replacement for a moment: the
 // move is tried again every 50 ms for a second, and passes within it unheard.
+// A temporary file left behind hidden or read-only (a crash, a backup tool)
+// refuses CREATE_ALWAYS with access denied, which no wait mends: it is deleted
+// and the create tried once more at once, and nothing is told.
+TEST(MetricsFile, ATemporaryFileThatRefusesItsCreateIsDeletedAndCreatedAgain) {
+  FakeCalls calls;
+  const std::wstring tmp = kProm + L".tmp";
+  calls.files[tmp] = "left by a crash";
+  calls.refusals.push_back({Step::kCreate, ERROR_ACCESS_DENIED, 1});
+  MetricsFile file("C:\\Metrics", &calls);
+  file.Write(Text(1));
+  ASSERT_TRUE(file.Flush(kWaitMs));
+  calls.Locked([&] {
+    EXPECT_EQ(calls.files, (std::map<std::wstring, std::string>{{kProm, Text(1)}}));
+    EXPECT_EQ(calls.calls, (std::vector<std::string>{"create C:\\Metrics\\RestartOrvanth.prom.tmp", "delete",
+                                                     "create C:\\Metrics\\RestartOrvanth.prom.tmp", "write", "close",
+                                                     "move"}));
+    EXPECT_EQ(calls.pauses, 0);
+    return 0;
+  });
+  EXPECT_TRUE(file.TakeNews().empty());
+}
+
 TEST(MetricsFile, AMoveRefusedForLessThanASecondPassesUntold) {
   for (const DWORD error : {ERROR_SHARING_VIOLATION, ERROR_ACCESS_DENIED, ERROR_LOCK_VIOLATION}) {
     for (const int times : {1, 5, MetricsFile::kRetryTries - 1}) {

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "metrics/metrics_text.h"
+#include "platform/win32/handles.h"
 #include "platform/win32/text.h"
 
 namespace orvanth::win32 {
@@ -31,19 +32,9 @@ class SystemCalls final : public MetricsFileCalls {
   void Pause(DWORD ms) override { ::Sleep(ms); }
 };
 
-class Locked {
- public:
-  explicit Locked(SRWLOCK& lock) : lock_(lock) { ::AcquireSRWLockExclusive(&lock_); }
-  ~Locked() { ::ReleaseSRWLockExclusive(&lock_); }
-  Locked(const Locked&) = delete;
-  Locked& operator=(const Locked&) = delete;
-
- private:
-  SRWLOCK& lock_;
-};
-
-// The refusals a reader's open file gives, or a scanner's that looks at a new
-// file: they pass within moments.
+// The refusals a move over a file that a reader holds open gives (access
+// denied without FILE_SHARE_DELETE), or a scanner's that looks at a new file:
+// they pass within moments.
 bool Passing(DWORD error) {
   return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION;
 }
@@ -63,8 +54,10 @@ std::string TimeOfDayNow() {
 }  // namespace
 
 MetricsFileCalls& SystemMetricsFileCalls() {
-  static SystemCalls calls;
-  return calls;
+  // Never destroyed: a worker that the close left to finish may still use it
+  // while the process's statics are torn down.
+  static SystemCalls* const calls = new SystemCalls;
+  return *calls;
 }
 
 struct MetricsFile::Shared {
@@ -93,27 +86,35 @@ struct MetricsFile::Shared {
 std::string MetricsFile::Shared::WriteWhole(std::string_view text) {
   const std::string name(kMetricsFileName);
   const std::string tmp = name + ".tmp";
-  auto retried = [this](auto step) {
-    DWORD error = step();
-    for (int tries = 1; error && Passing(error) && tries < kRetryTries; ++tries) {
+  auto retried = [this](auto step, DWORD error, bool (*passing)(DWORD)) {
+    for (int tries = 1; error && passing(error) && tries < kRetryTries; ++tries) {
       calls->Pause(kRetryPauseMs);
       error = step();
     }
     return error;
   };
-  DWORD error = 0;
   HANDLE handle = nullptr;
-  error = retried([&] {
+  auto create = [&] {
     DWORD refused = 0;
     handle = calls->Create(temporary, refused);
     return handle ? 0 : (refused ? refused : ERROR_INVALID_HANDLE);
-  });
+  };
+  DWORD error = create();
+  if (error == ERROR_ACCESS_DENIED) {
+    // A temporary file left hidden, of the system or read-only refuses
+    // CREATE_ALWAYS; the folder's own rights refuse it again, and no wait
+    // would change them.
+    calls->Delete(temporary);
+    error = create();
+  }
+  error = retried(create, error, [](DWORD e) { return e == ERROR_SHARING_VIOLATION || e == ERROR_LOCK_VIOLATION; });
   if (error) return "creating " + tmp + ": " + ErrorText(error);
   std::string reason;
   if ((error = calls->Write(handle, text))) reason = "writing " + tmp + ": " + ErrorText(error);
   const DWORD closed = calls->Close(handle);
   if (reason.empty() && closed) reason = "closing " + tmp + ": " + ErrorText(closed);
-  if (reason.empty() && (error = retried([&] { return calls->Move(temporary, file); }))) {
+  auto move = [&] { return calls->Move(temporary, file); };
+  if (reason.empty() && (error = retried(move, move(), Passing))) {
     reason = "moving " + tmp + " over " + name + ": " + ErrorText(error);
   }
   // Nothing half written is left behind; a file that cannot be deleted either

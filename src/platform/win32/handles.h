@@ -97,4 +97,17 @@ class SelectedObject {
   HGDIOBJ old_;
 };
 
+// An SRW lock held exclusively for a scope: the lock shared by a window's
+// thread and a worker of its own.
+class Locked {
+ public:
+  explicit Locked(SRWLOCK& lock) : lock_(lock) { ::AcquireSRWLockExclusive(&lock_); }
+  ~Locked() { ::ReleaseSRWLockExclusive(&lock_); }
+  Locked(const Locked&) = delete;
+  Locked& operator=(const Locked&) = delete;
+
+ private:
+  SRWLOCK& lock_;
+};
+
 }  // namespace orvanth::win32

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "platform/win32/handles.h"
 #include "platform/win32/text.h"
 #include "tell/win32/web_request.h"
 
@@ -27,17 +28,6 @@ struct Notifier::Shared {
 };
 
 namespace {
-
-class Locked {
- public:
-  explicit Locked(SRWLOCK& lock) : lock_(lock) { ::AcquireSRWLockExclusive(&lock_); }
-  ~Locked() { ::ReleaseSRWLockExclusive(&lock_); }
-  Locked(const Locked&) = delete;
-  Locked& operator=(const Locked&) = delete;
-
- private:
-  SRWLOCK& lock_;
-};
 
 DWORD WaitMs(std::uint64_t ms) { return static_cast<DWORD>(std::min<std::uint64_t>(ms, INFINITE - 1)); }
 

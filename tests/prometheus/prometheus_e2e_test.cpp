@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -187,6 +189,11 @@ TEST_F(EngineProgram, PrometheusSeesTheStudioUpCrashedAndHungWithItsAlert) {
     return w && testing::WindowOwner(w) != first;
   }));
   ASSERT_TRUE(Becomes("restartorvanth_studio_up", 1)) << LogOf(scratch_.path());
+  // What a running watchdog's file says, and what Prometheus answers of it.
+  std::printf("RestartOrvanth.prom of the running watchdog:\n%s\n",
+              testing::ReadFileUtf8(Widen(TextfileFolder() + "\\RestartOrvanth.prom")).c_str());
+  std::printf("Prometheus, restartorvanth_studio_up: %s\n", Query("restartorvanth_studio_up").value_or("").c_str());
+  std::printf("Prometheus, %s: %s\n", crashed.c_str(), Query(crashed).value_or("").c_str());
 
   // A hang, left alone: down, and the studio-down alert (10 s in the test's
   // copy of the rules) fires.
@@ -197,6 +204,7 @@ TEST_F(EngineProgram, PrometheusSeesTheStudioUpCrashedAndHungWithItsAlert) {
   EXPECT_EQ(QueryValue("restartorvanth_studio_state{state=\"hung\"}"), 1.0);
   EXPECT_TRUE(WaitUntil(
       [] { return QueryHasSample("ALERTS{alertname=\"RestartOrvanthStudioDown\",alertstate=\"firing\"}"); }, 90s));
+  std::printf("Prometheus, ALERTS: %s\n", Query("ALERTS").value_or("").c_str());
   EXPECT_EQ(QueryValue(crashed), *before + 1) << "the hang left alone is no restart";
 
   // The close writes its last word: nothing watches the studio any more.

@@ -1,6 +1,5 @@
 #include "watch/studio_work_rule.h"
 
-
 namespace orvanth {
 namespace {
 

@@ -99,7 +99,13 @@ void KillAllTargets() {
   for (int i = 0; i < 50; ++i) {
     HWND window = FindTargetWindow();
     if (!window) return;
-    win32::UniqueHandle process(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, WindowOwner(window)));
+    // A window whose process has just been ended can outlive it for a moment
+    // under Wine, and still name that process's id, which a process started
+    // since may have taken: this test's own, at its start. Never that one:
+    // the window goes by itself.
+    const DWORD owner = WindowOwner(window);
+    win32::UniqueHandle process(
+        owner == ::GetCurrentProcessId() ? nullptr : ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, owner));
     if (process) {
       ::TerminateProcess(process.get(), 1);
       ::WaitForSingleObject(process.get(), 5000);

@@ -32,6 +32,17 @@ struct TextMark {
 // taken to be ANSI (so is a UTF-8 file without a mark, as the system reads it).
 TextMark DetectTextMark(std::string_view bytes);
 
+// True for text without a mark that is valid UTF-8 (no overlong form, no
+// surrogate, nothing past U+10FFFF, no sequence cut short) and holds at least
+// one character beyond ASCII: what Notepad saves by default since Windows 10
+// 1903. Text in an ANSI code page with letters beyond ASCII is almost never
+// valid UTF-8 (in CP1251 two Cyrillic letters in a row already are not).
+bool IsUtf8WithoutMark(std::string_view bytes);
+
+// The encoding a file is in, as far as its bytes tell: its mark's, else UTF-8
+// (with a mark of no bytes) where IsUtf8WithoutMark, else ANSI.
+TextMark DetectTextEncoding(std::string_view bytes);
+
 // The bytes of a UTF-16LE file with its mark holding `text` (the file's bytes
 // after its mark) decoded from `encoding`; nullopt when they cannot be decoded.
 using Utf16Encoder = std::function<std::optional<std::string>(TextEncoding encoding, std::string_view text)>;
@@ -51,11 +62,15 @@ struct ProfileReadPrep {
   std::optional<std::string> unswitched;
   // The system's reason for the refused switch (0 with a switched or readable file).
   FileError refusal = 0;
+  // The file was in UTF-8 without a mark, which the profile functions read as
+  // ANSI, and is switched now (or read from a copy, when the switch was refused).
+  bool unmarked_utf8 = false;
 };
 
-// Reads the file at `path` once and, when it is in UTF-8 with a mark or in
-// UTF-16BE, switches it to UTF-16LE (ReplaceWholeFile), every line kept. A file
-// that is missing, cannot be read, or is ANSI or UTF-16LE already is left alone.
+// Reads the file at `path` once and, when it is in UTF-8 (with a mark, or
+// without one: IsUtf8WithoutMark) or in UTF-16BE, switches it to UTF-16LE
+// (ReplaceWholeFile), every line kept. A file that is missing, cannot be read,
+// or is ANSI or UTF-16LE already is left alone.
 ProfileReadPrep PrepareProfileRead(FileSteps& steps, const std::string& path, const Utf16Encoder& encode);
 
 }  // namespace orvanth

@@ -38,6 +38,42 @@ TEST(DetectTextMark, NamesTheMarkAndItsSize) {
   }
 }
 
+// UTF-8 without a mark, as Notepad saves it, told from ANSI text by its bytes:
+// valid UTF-8 with a character beyond ASCII. Text in CP1251 fails at its first
+// two Cyrillic letters in a row.
+TEST(DetectTextEncoding, UnmarkedUtf8IsValidUtf8BeyondAscii) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool utf8;
+  } cases[] = {
+      {"empty", "", false},
+      {"ASCII alone", "[Setting]\r\nStudio=C:\\S.exe\r\n", false},
+      {"Cyrillic", "Studio=C:\\\xD0\xA1\xD1\x82\xD1\x83\xD0\xB4\xD0\xB8\xD1\x8F\r\n", true},
+      {"Greek, an emoji", "Key=\xCE\xB5\xCE\xBB \xF0\x9F\x98\x80", true},
+      {"CP1251 Cyrillic", "Studio=C:\\\xD1\xF2\xF3\xE4\xE8\xFF", false},
+      {"CP1251 that happens to pair: a capital and a No. sign", "\xD0\xB9", true},
+      {"a continuation byte first", "\x80" "abc", false},
+      {"cut short at the end", "Key=\xD0", false},
+      {"overlong", "\xC0\xAF", false},
+      {"overlong, three bytes", "\xE0\x80\xAF", false},
+      {"a surrogate", "\xED\xA0\x80", false},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", false},
+      {"a lone mark", "\xEF\xBB\xBF", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(IsUtf8WithoutMark(c.bytes), c.utf8);
+    const TextMark mark = DetectTextEncoding(c.bytes);
+    if (c.utf8) {
+      EXPECT_EQ(mark.encoding, TextEncoding::kUtf8);
+      EXPECT_EQ(mark.size, 0u);
+    } else {
+      EXPECT_EQ(mark.encoding, DetectTextMark(c.bytes).encoding);
+    }
+  }
+}
+
 // An encoder that tells what it was given.
 std::optional<std::string> TaggingEncoder(TextEncoding encoding, std::string_view text) {
   return "UTF-16 of " + std::to_string(static_cast<int>(encoding)) + ":" + std::string(text);

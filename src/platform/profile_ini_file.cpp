@@ -39,7 +39,10 @@ const std::string& ProfileIniFile::ReadPath() {
   ProfileReadPrep prep = PrepareProfileRead(steps_, FileName(), [this](TextEncoding encoding, std::string_view text) {
     return system_.Utf16File(encoding, text);
   });
-  if (!prep.unswitched) return *read_path_;
+  if (!prep.unswitched) {
+    if (prep.unmarked_utf8) system_.ReadAsUtf8(FileName());
+    return *read_path_;
+  }
   system_.SwitchRefused(FileName(), prep.refusal);
   // The values are read from a copy in UTF-16LE, by the same functions, so that
   // they read exactly as they will once the file can be switched. Without a copy

@@ -39,6 +39,9 @@ class ProfileSystem {
   // Tells that the file at `path` is in an encoding the profile functions misread
   // and could not be switched, with the system's reason for the refused step.
   virtual void SwitchRefused(const std::string& path, FileError error) = 0;
+  // Tells that the file at `path` was in UTF-8 without a mark, which the
+  // profile functions read as ANSI, and is read as UTF-8 from now on.
+  virtual void ReadAsUtf8(const std::string& path) = 0;
 };
 
 class ProfileIniFile : public TCustomIniFile {
@@ -49,7 +52,7 @@ class ProfileIniFile : public TCustomIniFile {
   ~ProfileIniFile() override;
 
   // Before the first read: a switch that stopped halfway is undone, and a file in
-  // UTF-8 with a mark or in UTF-16BE is switched to UTF-16LE. When that switch is
+  // UTF-8 (with a mark or without one) or in UTF-16BE is switched to UTF-16LE. When that switch is
   // refused, the values are read from a UTF-16LE copy of the file's text, the file
   // itself left as it is.
   std::string ReadString(const std::string& section, const std::string& key,

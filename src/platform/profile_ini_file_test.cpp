@@ -33,6 +33,8 @@ TEST(ProfileIniFile, TheFirstReadSwitchesAMarkedFileSoThatWindowsReadsItWhole) {
     bool switched;     // the file turns into UTF-16LE at the first read
   } cases[] = {
       {"UTF-8 with a mark", "\xEF\xBB\xBF" + std::string(kText), true, true},
+      // Notepad's default: read as ANSI, its Cyrillic path comes out mangled.
+      {"UTF-8 without a mark", std::string(kText), false, true},
       {"UTF-16BE", Utf16BeFile(kText), true, true},
       {"UTF-16LE", Utf16LeFile(kText), false, false},
       {"ANSI", "[Setting]\r\nStudio=C:\\Studio\\Orvanth.exe\r\nTime=6:30:00\r\n", false, false},
@@ -54,6 +56,9 @@ TEST(ProfileIniFile, TheFirstReadSwitchesAMarkedFileSoThatWindowsReadsItWhole) {
       }
     }
     EXPECT_TRUE(disk.system.refused_switches.empty());
+    EXPECT_EQ(disk.system.read_as_utf8,
+              std::string(c.name) == "UTF-8 without a mark" ? std::vector<std::string>{kIni} : std::vector<std::string>{})
+        << "told when the file was in UTF-8 without a mark";
     EXPECT_EQ(disk.steps.files.size(), 1u) << "nothing left beside the file";
   }
 }

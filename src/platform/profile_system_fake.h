@@ -80,6 +80,7 @@ class FakeProfileSystem : public ProfileSystem {
   explicit FakeProfileSystem(FakeFileSteps& disk) : disk_(disk) {}
 
   std::vector<std::pair<std::string, FileError>> refused_switches;
+  std::vector<std::string> read_as_utf8;  // each file told switched from UTF-8 without a mark
   std::vector<std::string> reads;  // the file each read went to
   FileError refuse_temporary = 0;
   int temporaries = 0;
@@ -172,6 +173,7 @@ class FakeProfileSystem : public ProfileSystem {
     return name;
   }
   void SwitchRefused(const std::string& path, FileError error) override { refused_switches.emplace_back(path, error); }
+  void ReadAsUtf8(const std::string& path) override { read_as_utf8.push_back(path); }
 
  private:
   // The file's text as Windows reads it, in UTF-8.

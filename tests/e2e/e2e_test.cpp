@@ -497,6 +497,33 @@ TEST_F(Program, APathOutsideTheAnsiCodePageIsKeptAndLaunchedAfterARestart) {
   EXPECT_EQ(starts[0].cwd, unicode_studio.parent_path().wstring());
 }
 
+// A settings file that Notepad saved (UTF-8 without a mark), with a Cyrillic
+// path: switched to UTF-16 at the start, told once, and that path launched,
+// not the mangled one the system would read.
+TEST_F(Program, ANotepadSettingsFileWithACyrillicPathLaunchesThatPath) {
+  const fs::path cyrillic_studio = scratch_.path() / L"Студия Орвант" / L"OrvanthStudio.exe";
+  PlaceStudio(cyrillic_studio);
+  const std::string text = "[Setting]\r\nStudio=" + Narrow(cyrillic_studio.wstring()) + "\r\nTime=" +
+                           TimeText(EncodeTimeOfDay(6, 30, 0, 0)) + "\r\n";
+  testing::WriteFileUtf8(ini_, text);
+  Start();
+  const HWND window = Window();
+  EXPECT_EQ(Edits(window)[0].text, "\"" + Narrow(cyrillic_studio.wstring()) + "\"");
+  ASSERT_TRUE(TargetPid(5s)) << LogOf(scratch_.path());
+  const auto starts = testing::ReadStandInLog(cyrillic_studio.parent_path());
+  ASSERT_EQ(starts.size(), 1u) << LogOf(scratch_.path());
+  EXPECT_EQ(starts[0].cwd, cyrillic_studio.parent_path().wstring());
+  const std::string bytes = Settings();
+  ASSERT_TRUE(bytes.starts_with("\xFF\xFE")) << "not UTF-16LE before any save";
+  const std::wstring wide(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
+  EXPECT_EQ(Narrow(wide), text) << "every line kept";
+  const std::string log = LogOf(scratch_.path());
+  const std::string told = "The settings file " + Narrow(ini_.wstring()) + " is in UTF-8 without a mark";
+  EXPECT_NE(log.find(told), std::string::npos) << log;
+  EXPECT_EQ(log.find("The studio file is missing"), std::string::npos) << log;
+  EXPECT_TRUE(Closes(window));
+}
+
 TEST_F(Program, TheLogTellsTheRelaunchOfAKilledStudioWithItsProcess) {
   DWORD first = 0;
   const HWND window = StartWatching(EncodeTimeOfDay(6, 30, 0, 0), &first);

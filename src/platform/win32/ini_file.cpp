@@ -90,6 +90,15 @@ class SystemProfileCalls : public ProfileSystem {
     }
     return Narrow(name);
   }
+  void ReadAsUtf8(const std::string& path) override {
+    static std::set<std::string> told;
+    if (!told.insert(path).second) return;
+    // Told where failures go (the log): no failure, but a change to the file
+    // that whoever edits it should know of.
+    ReportFailure("The settings file " + path +
+                  " is in UTF-8 without a mark (as Notepad saves it), which Windows reads as ANSI: switched to "
+                  "UTF-16, the form Windows reads, every line kept");
+  }
   void SwitchRefused(const std::string& path, FileError error) override {
     static std::set<std::pair<std::string, FileError>> told;
     if (!told.emplace(path, error).second) return;

@@ -1,6 +1,7 @@
 #include "dumps/win32/minidump.h"
 
 #include "platform/path.h"
+#include "platform/win32/system_library.h"
 #include "platform/win32/text.h"
 
 namespace orvanth::win32 {
@@ -9,15 +10,11 @@ namespace {
 using MiniDumpWriteDumpFn = BOOL(WINAPI*)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE, PMINIDUMP_EXCEPTION_INFORMATION,
                                           PMINIDUMP_USER_STREAM_INFORMATION, PMINIDUMP_CALLBACK_INFORMATION);
 
-// dbghelp.dll from the system folder by its whole path, so that no DLL of that
-// name beside the program or in the current folder is loaded in its place (the
-// way that needs no update on Windows 7, which LOAD_LIBRARY_SEARCH_SYSTEM32 does).
+// dbghelp.dll from the system folder by its whole path.
 MiniDumpWriteDumpFn DumpFunction() {
   static const MiniDumpWriteDumpFn function = [] {
-    wchar_t folder[MAX_PATH];
-    const UINT n = ::GetSystemDirectoryW(folder, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH) return MiniDumpWriteDumpFn{};
-    const HMODULE dbghelp = ::LoadLibraryW((std::wstring(folder, n) + L"\\dbghelp.dll").c_str());
+    DWORD error = 0;
+    const HMODULE dbghelp = LoadSystemLibrary(L"dbghelp.dll", error);
     return dbghelp ? reinterpret_cast<MiniDumpWriteDumpFn>(
                          reinterpret_cast<void*>(::GetProcAddress(dbghelp, "MiniDumpWriteDump")))
                    : MiniDumpWriteDumpFn{};

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/win32/handles.h"
+#include "platform/win32/system_library.h"
 
 namespace orvanth::win32 {
 namespace {
@@ -17,13 +18,10 @@ Fn SystemFunction(HMODULE module, const char* name) {
   return module ? reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module, name))) : nullptr;
 }
 
-// shcore.dll from the system folder only, so that no DLL of that name beside the
-// program or in the current folder is loaded in its place. Windows 7 has none.
+// shcore.dll from the system folder only. Windows 7 has none.
 HMODULE ShcoreDll() {
-  wchar_t folder[MAX_PATH];
-  const UINT n = ::GetSystemDirectoryW(folder, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) return nullptr;
-  return ::LoadLibraryW((std::wstring(folder, n) + L"\\shcore.dll").c_str());
+  DWORD error = 0;
+  return LoadSystemLibrary(L"shcore.dll", error);
 }
 
 UINT SystemDpi() {

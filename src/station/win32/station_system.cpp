@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/win32/sign_in_start.h"
+#include "platform/win32/system_library.h"
 #include "platform/win32/text.h"
 
 namespace orvanth::win32 {
@@ -194,8 +195,10 @@ DWORD SystemStationCalls::LoadPower() {
   power_looked_up_ = true;
   // Windows Vista's: looked up, never imported, so that the exe starts wherever
   // the library or its functions are missing, and the check says why.
-  powrprof_ = ::LoadLibraryW(L"powrprof.dll");
-  if (!powrprof_) return power_error_ = ::GetLastError();
+  // From the system folder by its whole path: a powrprof.dll beside the
+  // program is never loaded in its place.
+  powrprof_ = LoadSystemLibrary(L"powrprof.dll", power_error_);
+  if (!powrprof_) return power_error_;
   get_active_scheme_ = reinterpret_cast<void*>(::GetProcAddress(powrprof_, "PowerGetActiveScheme"));
   read_ac_value_ = reinterpret_cast<void*>(::GetProcAddress(powrprof_, "PowerReadACValueIndex"));
   if (!get_active_scheme_ || !read_ac_value_) power_error_ = ERROR_PROC_NOT_FOUND;

@@ -225,12 +225,20 @@ CheckResult CheckScreenLock(const ScreenReadings& r) {
   auto figure = [](const char* name, const FigureRead& f) {
     return std::string(name) + (f.value ? "=" + std::to_string(*f.value) : std::string(" unreadable"));
   };
-  const std::string read = figure("SPI_GETSCREENSAVEACTIVE", r.active) + ", " +
-                           figure("SPI_GETSCREENSAVESECURE", r.secure) + ", " +
-                           figure("SPI_GETSCREENSAVETIMEOUT", r.timeout) + " s; " +
-                           ValueText("InactivityTimeoutSecs", r.inactivity) + In(kPoliciesSystemKey);
-  const bool secure_saver = r.active.value && *r.active.value && r.secure.value && *r.secure.value;
-  const bool inactivity_lock = r.inactivity.state == ValueRead::State::kNumber && r.inactivity.number;
+  std::string read = figure("SPI_GETSCREENSAVEACTIVE", r.active) + ", " + figure("SPI_GETSCREENSAVESECURE", r.secure) +
+                     ", " + figure("SPI_GETSCREENSAVETIMEOUT", r.timeout) + " s; " +
+                     ValueText("SCRNSAVE.EXE", r.saver_file) + In(kDesktopKey) + ", " +
+                     ValueText("SCRNSAVE.EXE", r.policy_saver_file) + In(kDesktopPolicyKey) + "; " +
+                     ValueText("InactivityTimeoutSecs", r.inactivity) + In(kPoliciesSystemKey);
+  if (!r.inactivity_applies) read += " (not applied before Windows 8)";
+  auto chosen = [](const ValueRead& v) { return IsText(v) && !Trimmed(v.text).empty(); };
+  // A secure screen saver locks only when one is chosen: "(None)" with the
+  // box ticked, or a leftover ScreenSaverIsSecure=1, locks nothing.
+  const bool saver = chosen(r.saver_file) || chosen(r.policy_saver_file);
+  const bool secure_on = r.active.value && *r.active.value && r.secure.value && *r.secure.value;
+  const bool secure_saver = secure_on && saver;
+  const bool inactivity_lock =
+      r.inactivity_applies && r.inactivity.state == ValueRead::State::kNumber && r.inactivity.number;
   if (secure_saver || inactivity_lock) {
     return Result(c, Mark::kRisk, read,
                   "экран заблокируется, и программа будет не видна: снимите «Начинать с экрана входа в систему» в "
@@ -239,7 +247,14 @@ CheckResult CheckScreenLock(const ScreenReadings& r) {
   for (const FigureRead* f : {&r.active, &r.secure}) {
     if (!f->value) return Result(c, Mark::kUnknown, read, f->failure);
   }
-  if (r.inactivity.state == ValueRead::State::kFailed) return Result(c, Mark::kUnknown, read, r.inactivity.failure);
+  if (secure_on) {
+    for (const ValueRead* v : {&r.saver_file, &r.policy_saver_file}) {
+      if (v->state == ValueRead::State::kFailed) return Result(c, Mark::kUnknown, read, v->failure);
+    }
+  }
+  if (r.inactivity_applies && r.inactivity.state == ValueRead::State::kFailed) {
+    return Result(c, Mark::kUnknown, read, r.inactivity.failure);
+  }
   return Result(c, Mark::kFine, read);
 }
 

@@ -91,6 +91,8 @@ inline constexpr char kWerUserPolicyKey[] = "HKCU\\Software\\Policies\\Microsoft
 inline constexpr char kWerMachinePolicyKey[] =
     "HKLM\\SOFTWARE\\Policies\\Microsoft\\Windows\\Windows Error Reporting";
 inline constexpr char kRunKeyName[] = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+inline constexpr char kDesktopKey[] = "HKCU\\Control Panel\\Desktop";
+inline constexpr char kDesktopPolicyKey[] = "HKCU\\Software\\Policies\\Microsoft\\Windows\\Control Panel\\Desktop";
 
 // A registry value as the system gave it.
 struct ValueRead {
@@ -166,6 +168,12 @@ struct ScreenReadings {
   FigureRead secure;   // SPI_GETSCREENSAVESECURE
   FigureRead timeout;  // SPI_GETSCREENSAVETIMEOUT, seconds
   ValueRead inactivity;  // InactivityTimeoutSecs under Policies\System
+  // The screen saver chosen, SCRNSAVE.EXE: the user's and the policy's. With
+  // "(None)" chosen there is none, and nothing starts, secure or not.
+  ValueRead saver_file;
+  ValueRead policy_saver_file;
+  // Windows 8 and later lock after InactivityTimeoutSecs; Windows 7 ignores it.
+  bool inactivity_applies = true;
 };
 
 struct DiskReading {

@@ -166,26 +166,45 @@ TEST(StationChecks, SleepIsFineAtNeverOrWhileTheWatchdogKeepsThePcAwake) {
   }
 }
 
-TEST(StationChecks, AScreenSaverLocksOnlyWhenSecureOrByPolicy) {
+// A screen saver locks only when it is on, asks for the password, and one is
+// chosen (the user's or the policy's); InactivityTimeoutSecs locks from
+// Windows 8 on.
+TEST(StationChecks, AScreenSaverLocksOnlyWhenSecureAndChosenOrByPolicy) {
   struct Case {
     const char* name;
     ScreenReadings r;
     Mark mark;
   };
+  const ValueRead saver = Text("C:\\Windows\\system32\\Mystify.scr");
   const Case cases[] = {
-      {"off", {Figure(0), Figure(1), Figure(600), kAbsent}, Mark::kFine},
-      {"on, no password", {Figure(1), Figure(0), Figure(600), kAbsent}, Mark::kFine},
-      {"on with a password", {Figure(1), Figure(1), Figure(600), kAbsent}, Mark::kRisk},
-      {"an inactivity lock", {Figure(0), Figure(0), Figure(0), Number(900)}, Mark::kRisk},
-      {"an inactivity lock of 0", {Figure(0), Figure(0), Figure(0), Number(0)}, Mark::kFine},
-      {"unreadable", {NoFigure("Invalid parameter."), Figure(0), Figure(0), kAbsent}, Mark::kUnknown},
-      {"the policy unreadable", {Figure(0), Figure(0), Figure(0), Failed("Access is denied.")}, Mark::kUnknown},
+      {"off", {Figure(0), Figure(1), Figure(600), kAbsent, saver, kAbsent, true}, Mark::kFine},
+      {"on, no password", {Figure(1), Figure(0), Figure(600), kAbsent, saver, kAbsent, true}, Mark::kFine},
+      {"on with a password", {Figure(1), Figure(1), Figure(600), kAbsent, saver, kAbsent, true}, Mark::kRisk},
+      {"on with a password, chosen by policy", {Figure(1), Figure(1), Figure(600), kAbsent, kAbsent, saver, true},
+       Mark::kRisk},
+      {"a password, but (None) chosen", {Figure(1), Figure(1), Figure(600), kAbsent, kAbsent, kAbsent, true},
+       Mark::kFine},
+      {"a password, a name of spaces", {Figure(1), Figure(1), Figure(600), kAbsent, Text("  "), kAbsent, true},
+       Mark::kFine},
+      {"a password, the saver unreadable",
+       {Figure(1), Figure(1), Figure(600), kAbsent, Failed("Access is denied."), kAbsent, true}, Mark::kUnknown},
+      {"an inactivity lock", {Figure(0), Figure(0), Figure(0), Number(900), kAbsent, kAbsent, true}, Mark::kRisk},
+      {"an inactivity lock on Windows 7", {Figure(0), Figure(0), Figure(0), Number(900), kAbsent, kAbsent, false},
+       Mark::kFine},
+      {"an inactivity lock of 0", {Figure(0), Figure(0), Figure(0), Number(0), kAbsent, kAbsent, true}, Mark::kFine},
+      {"unreadable", {NoFigure("Invalid parameter."), Figure(0), Figure(0), kAbsent, kAbsent, kAbsent, true},
+       Mark::kUnknown},
+      {"the policy unreadable", {Figure(0), Figure(0), Figure(0), Failed("Access is denied."), kAbsent, kAbsent, true},
+       Mark::kUnknown},
+      {"the policy unreadable on Windows 7",
+       {Figure(0), Figure(0), Figure(0), Failed("Access is denied."), kAbsent, kAbsent, false}, Mark::kFine},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const CheckResult result = CheckScreenLock(c.r);
     EXPECT_EQ(result.mark, c.mark);
     EXPECT_NE(result.read.find("SPI_GETSCREENSAVESECURE"), std::string::npos);
+    EXPECT_NE(result.read.find("SCRNSAVE.EXE"), std::string::npos);
     EXPECT_NE(result.read.find("InactivityTimeoutSecs"), std::string::npos);
   }
 }
@@ -235,7 +254,7 @@ TEST(StationChecks, TheStateLinesPutTheRisksFirst) {
   r.start = {true, "RestartOrvanth"};
   r.crash_box.user = Number(1);
   r.power = {"Not supported.", {}, {}, {}, false};
-  r.screen = {Figure(0), Figure(0), Figure(0), kAbsent};
+  r.screen = {Figure(0), Figure(0), Figure(0), kAbsent, kAbsent, kAbsent, true};
   r.disks = {{"settings", "C:\\", Figure(100 * kLowDiskBytes)}};
   r.notice.policy_caption = Text("Stop");
   r.restart.reboot_required = {KeyRead::State::kPresent, {}};

@@ -83,8 +83,9 @@ class FakeStation : public win32::StationCalls {
     domain = L"STUDIO-PC";
     return account_error;
   }
+  bool Windows8OrLater() override { return true; }
   DWORD ScreenSaver(UINT action, UINT& value) override {
-    value = 0;
+    value = secure_saver_on && action != SPI_GETSCREENSAVETIMEOUT ? 1 : 0;
     return action == SPI_GETSCREENSAVESECURE ? screen_error : ERROR_SUCCESS;
   }
   DWORD ActiveScheme(GUID& scheme) override {
@@ -112,6 +113,7 @@ class FakeStation : public win32::StationCalls {
   int query_error_times = 1000;
   DWORD account_error = ERROR_SUCCESS;
   DWORD screen_error = ERROR_SUCCESS;
+  bool secure_saver_on = false;  // a screen saver on, asking for the password
   DWORD scheme_error = ERROR_SUCCESS;
   DWORD ac_error = ERROR_SUCCESS;
   DWORD volume_error = ERROR_SUCCESS;
@@ -164,6 +166,18 @@ TEST(StationSystem, EachStepRefusedAsWindowsDocuments) {
        Check::kSleep, Mark::kUnknown},
       {"SystemParametersInfoW", [](FakeStation& f) { f.screen_error = ERROR_INVALID_PARAMETER; },
        ERROR_INVALID_PARAMETER, Check::kScreenLock, Mark::kUnknown},
+      // A secure screen saver locks only with one chosen: which cannot be read.
+      {"RegQueryValueExW SCRNSAVE.EXE", [](FakeStation& f) {
+         f.secure_saver_on = true;
+         f.SetText(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"SCRNSAVE.EXE", L"C:\\Windows\\system32\\Mystify.scr");
+         f.query_error = {L"SCRNSAVE.EXE", ERROR_ACCESS_DENIED};
+       },
+       ERROR_ACCESS_DENIED, Check::kScreenLock, Mark::kUnknown},
+      {"RegOpenKeyExW Control Panel\\Desktop", [](FakeStation& f) {
+         f.secure_saver_on = true;
+         f.open_error = {L"Control Panel\\Desktop", ERROR_ACCESS_DENIED};
+       },
+       ERROR_ACCESS_DENIED, Check::kScreenLock, Mark::kUnknown},
       {"GetVolumePathNameW", [](FakeStation& f) { f.volume_error = ERROR_INVALID_NAME; }, ERROR_INVALID_NAME,
        Check::kDiskSpace, Mark::kUnknown},
       {"GetDiskFreeSpaceExW", [](FakeStation& f) { f.free_error = ERROR_NOT_READY; }, ERROR_NOT_READY,

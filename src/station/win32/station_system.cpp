@@ -1,5 +1,7 @@
 #include "station/win32/station_system.h"
 
+#include <versionhelpers.h>
+
 #include <cstring>
 #include <vector>
 
@@ -32,6 +34,9 @@ constexpr wchar_t kUpdateUx[] = L"SOFTWARE\\Microsoft\\WindowsUpdate\\UX\\Settin
 constexpr wchar_t kWerMachine[] = L"SOFTWARE\\Microsoft\\Windows\\Windows Error Reporting";
 constexpr wchar_t kWerPolicy[] = L"SOFTWARE\\Policies\\Microsoft\\Windows\\Windows Error Reporting";
 constexpr wchar_t kDontShowUi[] = L"DontShowUI";
+constexpr wchar_t kDesktop[] = L"Control Panel\\Desktop";
+constexpr wchar_t kDesktopPolicy[] = L"Software\\Policies\\Microsoft\\Windows\\Control Panel\\Desktop";
+constexpr wchar_t kScreenSaverFile[] = L"SCRNSAVE.EXE";
 
 // A value that changes between the call that asks its size and the one that
 // reads it is read again, a few times at most.
@@ -239,6 +244,12 @@ struct NoCriticalErrorBox {
 
 }  // namespace
 
+bool SystemStationCalls::Windows8OrLater() {
+  // Windows 8 is 6.2, which VerifyVersionInfoW tells a program without a
+  // manifest's word for later versions too.
+  return ::IsWindows8OrGreater();
+}
+
 DWORD SystemStationCalls::VolumeOf(const std::wstring& path, std::wstring& root) {
   const NoCriticalErrorBox no_box;
   wchar_t volume[MAX_PATH + 1];
@@ -295,6 +306,9 @@ StationReadings ReadStation(StationCalls& calls, const StationPlaces& places) {
   r.screen.active = ScreenFigure(calls, SPI_GETSCREENSAVEACTIVE);
   r.screen.secure = ScreenFigure(calls, SPI_GETSCREENSAVESECURE);
   r.screen.timeout = ScreenFigure(calls, SPI_GETSCREENSAVETIMEOUT);
+  r.screen.saver_file = KeyValues(calls, HKEY_CURRENT_USER, kDesktop).Value(kScreenSaverFile);
+  r.screen.policy_saver_file = KeyValues(calls, HKEY_CURRENT_USER, kDesktopPolicy).Value(kScreenSaverFile);
+  r.screen.inactivity_applies = calls.Windows8OrLater();
   if (!places.studio_path.empty()) r.disks.push_back(ReadDisk(calls, "studio", places.studio_path));
   const DiskReading settings = ReadDisk(calls, "settings", places.settings_path);
   // One drive is asked once.

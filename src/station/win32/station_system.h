@@ -34,6 +34,9 @@ class StationCalls {
   virtual DWORD AcValue(const GUID& scheme, const GUID& subgroup, const GUID& setting, DWORD& value) = 0;
   // The start at sign-in as the system menu's check mark reads it.
   virtual bool RunsAtSignIn() = 0;
+  // Whether Windows is 8 or later (IsWindows8OrGreater), where the inactivity
+  // lock applies.
+  virtual bool Windows8OrLater() = 0;
   // GetVolumePathNameW: the root of the volume that holds `path`.
   virtual DWORD VolumeOf(const std::wstring& path, std::wstring& root) = 0;
   // GetDiskFreeSpaceExW: the bytes free to this user on `root`.
@@ -53,6 +56,7 @@ class SystemStationCalls final : public StationCalls {
   DWORD ActiveScheme(GUID& scheme) override;
   DWORD AcValue(const GUID& scheme, const GUID& subgroup, const GUID& setting, DWORD& value) override;
   bool RunsAtSignIn() override;
+  bool Windows8OrLater() override;
   DWORD VolumeOf(const std::wstring& path, std::wstring& root) override;
   DWORD FreeBytes(const std::wstring& root, ULONGLONG& free) override;
 

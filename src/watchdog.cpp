@@ -202,9 +202,8 @@ namespace {
 // Seconds since 1970 (UTC) of now.
 double UnixSecondsNow() {
   FILETIME now{};
-  ::GetSystemTimeAsFileTime(&now);
-  const std::uint64_t ticks = (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
-  return static_cast<double>((ticks - 116444736000000000ULL) / 10000) / 1000.0;
+  ::GetSystemTimeAsFileTime(&now);  // cannot fail
+  return win32::UnixSeconds(now).value_or(0);
 }
 
 }  // namespace

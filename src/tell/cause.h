@@ -287,15 +287,6 @@ constexpr const EventRow* EventRowOf(LogEvent kind) {
   return nullptr;
 }
 
-// The kind whose news a closing kind ends: the first row that `closing`
-// closes; none for a kind that closes nothing.
-constexpr std::optional<LogEvent> OpeningOf(LogEvent closing) {
-  for (const EventRow& row : kOtherEventRows) {
-    if (row.closed_by == closing && closing != LogEvent::kNote) return row.kind;
-  }
-  return std::nullopt;
-}
-
 // The event IDs by name, for the code that reports without a kind.
 inline constexpr std::uint32_t kEventStarted = EventRowOf(LogEvent::kStarted)->report.id;
 inline constexpr std::uint32_t kEventEnded = EventRowOf(LogEvent::kEnded)->report.id;

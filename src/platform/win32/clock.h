@@ -1,5 +1,9 @@
 #pragma once
 
+#include <windows.h>
+
+#include <optional>
+
 #include "platform/moment.h"
 
 namespace orvanth {
@@ -10,5 +14,13 @@ class LocalClock : public Clock {
   Moment Now() override;
   Moment Today() override;
 };
+
+namespace win32 {
+
+// A FILETIME (100 ns since 1601, UTC) in seconds since 1970, to the
+// millisecond, for the metrics; none for a moment before 1970.
+std::optional<double> UnixSeconds(const FILETIME& time);
+
+}  // namespace win32
 
 }  // namespace orvanth

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "platform/win32/clock.h"
 #include "platform/win32/text.h"
 #include "watch/studio_conditions.h"
 #include "watch/target.h"
@@ -268,11 +269,7 @@ std::optional<double> StudioProcess::StartUnixSeconds() const {
   if (!handle_) return std::nullopt;
   FILETIME created{};
   if (calls_.CreationTime(handle_, created) != ERROR_SUCCESS) return std::nullopt;
-  // FILETIME counts 100 ns from 1601; 1970 is 11644473600 s later.
-  const std::uint64_t ticks = (static_cast<std::uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
-  constexpr std::uint64_t kTicksTo1970 = 116444736000000000ULL;
-  if (ticks < kTicksTo1970) return std::nullopt;
-  return static_cast<double>((ticks - kTicksTo1970) / 10000) / 1000.0;
+  return win32::UnixSeconds(created);
 }
 
 ProcessStart StudioProcess::StartTime() const {
